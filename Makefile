@@ -1,0 +1,31 @@
+# Thin wrapper over the CMake presets.
+.PHONY: all run test debug release asan fuzz bench format clean
+
+all: debug
+
+debug:
+	cmake --preset debug && cmake --build --preset debug
+
+release:
+	cmake --preset release && cmake --build --preset release
+
+asan:
+	cmake --preset asan && cmake --build --preset asan
+
+run:
+	scripts/run
+
+test:
+	scripts/test
+
+fuzz:
+	scripts/fuzz $(or $(SECONDS),60)
+
+bench: release
+	scripts/bench
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build
