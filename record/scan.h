@@ -1,0 +1,34 @@
+#pragma once
+// Scanning and conversion of 8-bit texts. Positions count from 1, the way the item DB's users
+// and its file format count them; every text is a sequence of bytes compared by byte value.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The number-th field of text, fields being separated by separator. Field 1 starts at the first
+// byte; a number below 1 or beyond the last field gives the empty text. Nothing after the
+// number-th separator is looked at.
+std::string FieldAt(std::string_view text, char separator, std::int32_t number);
+
+// The position of the number-th occurrence of c, or the length plus 1 when text holds fewer.
+// Throws ERangeError ("Range check error") on the empty text.
+std::int32_t NthCharPos(std::string_view text, char c, std::int32_t number);
+
+// The first count bytes of text (all of it when count is at least its length).
+std::string LeftText(std::string_view text, std::int32_t count);
+
+// At most count bytes of text starting at position; a position below 1 counts as 1.
+std::string MidText(std::string_view text, std::int32_t position, std::int32_t count);
+
+// Decimal with an optional sign, or hexadecimal after "$", "x", "X", "0x" or "0X" taken as 32
+// bits signed; leading spaces are skipped. Throws EConvertError
+// ("'<text>' is not a valid integer value") on anything else.
+std::int32_t TextToInt(std::string_view text);
+
+// Plain decimal, with "-" for a negative value.
+std::string IntToText(std::int32_t value);
+
+// The text order used by the mask editors: byte value (0..255) at the first difference, a
+// proper beginning is smaller. True when a comes after b.
+bool TextComesAfter(std::string_view a, std::string_view b);
