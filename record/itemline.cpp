@@ -1,0 +1,37 @@
+#include "record/itemline.h"
+
+#include "record/scan.h"
+
+#include <cstddef>
+
+bool IsCommentLine(std::string_view line) {
+    return line.empty() || line[0] == '/';
+}
+
+std::string ReadField(std::string_view line, int number) {
+    return FieldAt(line, ',', number);
+}
+
+std::string ReadScript(std::string_view line) {
+    return MidText(line, NthCharPos(line, '{', 1), kScriptCut);
+}
+
+int ListIndexFor(std::int32_t value, int count) {
+    return value >= 0 && value < count ? static_cast<int>(value) : -1;
+}
+
+std::string ComposeLine(const ItemFields& values) {
+    std::size_t size = kFieldCount - 1;
+    for (const std::string& value : values) {
+        size += value.size();
+    }
+    std::string line;
+    line.reserve(size);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i != 0) {
+            line += ',';
+        }
+        line += values[i];
+    }
+    return line;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// One line of the item DB: twenty comma-separated fields, or a comment. Fields 1 to 19 are
+// cut at commas counted from the start; the script (field 20) is found by its first "{" and
+// may hold commas of its own.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+constexpr int kFieldCount = 20; // fields 1..20
+constexpr int kScriptField = 20;
+constexpr std::int32_t kNameCut = 24;     // NAME and JNAME are read as their first 24 bytes
+constexpr std::int32_t kScriptCut = 1000; // the script is read as at most 1000 bytes
+constexpr int kTypeCount = 22, kSexCount = 3;
+
+enum FieldNumber : int {
+    FieldId = 1,
+    FieldName,
+    FieldJName,
+    FieldType,
+    FieldPrice,
+    FieldSell,
+    FieldWeight,
+    FieldAtk,
+    FieldDef,
+    FieldRange,
+    FieldSlot,
+    FieldJob,
+    FieldUpper,
+    FieldSex,
+    FieldLoc,
+    FieldWlv,
+    FieldElv,
+    FieldRefineable,
+    FieldView,
+    FieldScript
+};
+
+// Empty lines and lines starting with "/" are never split into fields nor rebuilt.
+bool IsCommentLine(std::string_view line);
+
+// Field number (1..19) of a record line.
+std::string ReadField(std::string_view line, int number);
+
+// The script: from the first "{" to the end, at most kScriptCut bytes; empty without a "{".
+// The line must not be empty (ERangeError otherwise); record lines never are.
+std::string ReadScript(std::string_view line);
+
+// Which drop-down entry a field value selects: the value when 0 <= value < count, else -1.
+int ListIndexFor(std::int32_t value, int count);
+
+using ItemFields = std::array<std::string, kFieldCount>; // [0] is field 1
+
+// Twenty values joined by exactly nineteen ',' (values written unchanged; script last).
+std::string ComposeLine(const ItemFields& values);
