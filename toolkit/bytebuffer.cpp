@@ -1,0 +1,106 @@
+// ByteBuffer: anonymous mappings instead of the heap, so that a large buffer can sit on 2 MiB
+// pages. Faulting in a fresh 4 KiB page costs about 10 us, which for a file of a hundred
+// megabytes outweighs reading and splitting it; a huge page is faulted once for 512 of those.
+
+#include "toolkit/linestore.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+std::size_t pageSize() noexcept {
+    static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return size;
+}
+
+std::size_t roundUp(std::size_t value, std::size_t unit) noexcept {
+    return (value + unit - 1) / unit * unit;
+}
+
+void* mapAnonymous(std::size_t length) {
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+} // namespace
+
+ByteBuffer::ByteBuffer(std::size_t size) {
+    if (size == 0) {
+        return;
+    }
+    // Keeps the rounding below from wrapping; no machine maps this much anyway.
+    if (size > SIZE_MAX / 4) {
+        throw std::bad_alloc();
+    }
+    if (size < kHugePage) {
+        mapped_ = roundUp(size, pageSize());
+        data_ = static_cast<char*>(mapAnonymous(mapped_));
+        size_ = size;
+        return;
+    }
+    // The kernel backs only 2 MiB-aligned ranges with huge pages: map one huge page more than
+    // needed and hand back the unaligned head and tail.
+    const std::size_t length = roundUp(size, kHugePage);
+    const std::size_t reserved = length + kHugePage;
+    char* raw = static_cast<char*>(mapAnonymous(reserved));
+    const auto base = reinterpret_cast<std::uintptr_t>(raw);
+    const std::size_t head = roundUp(base, kHugePage) - base;
+    const std::size_t tail = reserved - head - length;
+    if (head != 0) {
+        munmap(raw, head);
+    }
+    if (tail != 0) {
+        munmap(raw + head + length, tail);
+    }
+    data_ = raw + head;
+    mapped_ = length;
+    size_ = size;
+    // Only a request: without transparent huge pages the range simply stays on small pages.
+    madvise(data_, mapped_, MADV_HUGEPAGE);
+}
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, 0)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+    if (this != &other) {
+        ByteBuffer old(std::move(*this));
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        mapped_ = std::exchange(other.mapped_, 0);
+    }
+    return *this;
+}
+
+ByteBuffer::~ByteBuffer() {
+    if (data_ != nullptr) {
+        munmap(data_, mapped_);
+    }
+}
+
+void ByteBuffer::shrink(std::size_t newSize) noexcept {
+    if (newSize >= size_) {
+        return;
+    }
+    size_ = newSize;
+    // Whole pages past the new end go back to the system; a text cut short by a NUL near its
+    // start should not keep the rest of the file in memory.
+    const std::size_t keep = roundUp(newSize, pageSize());
+    if (keep < mapped_ && munmap(data_ + keep, mapped_ - keep) == 0) {
+        mapped_ = keep;
+        if (keep == 0) {
+            data_ = nullptr;
+        }
+    }
+}

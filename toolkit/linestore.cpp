@@ -1,0 +1,157 @@
+// LineStore: the split follows the file's read rules exactly (a line ends at CR, LF or NUL;
+// then one CR and one LF are skipped; the first NUL ends the text), and the index is sized by
+// a counting pass first so that it is allocated once, at its final size.
+
+#include "toolkit/linestore.h"
+
+#include "toolkit/exceptions.h"
+
+#include <cstring>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+// The first CR or LF in [p, end), or end. Lines average about a hundred bytes, so sixteen at a
+// time pays off even though most lines need only a few steps.
+const char* findBreak(const char* p, const char* end) noexcept {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (hits != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return p;
+}
+
+// Calls lineFound(first, last) for each line of a text that holds no NUL.
+template <typename LineFound>
+void splitLines(const char* begin, const char* end, LineFound lineFound) {
+    const char* p = begin;
+    while (p < end) {
+        const char* lineEnd = findBreak(p, end);
+        lineFound(p, lineEnd);
+        p = lineEnd;
+        if (p < end && *p == '\r') {
+            ++p;
+        }
+        if (p < end && *p == '\n') {
+            ++p;
+        }
+    }
+}
+
+} // namespace
+
+LineStore LineStore::fromFileText(ByteBuffer text) {
+    if (text.size() != 0) {
+        if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
+            text.shrink(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+        }
+    }
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+
+    std::size_t count = 0;
+    splitLines(begin, end, [&count](const char* first, const char* last) {
+        // A length this large would be cut or mistaken for the replaced mark.
+        if (static_cast<std::size_t>(last - first) >= kReplaced) {
+            throw EOutOfResources("Unable to insert a line");
+        }
+        ++count;
+    });
+
+    LineStore store;
+    store.index_ = ByteBuffer(count * (sizeof(std::uint64_t) + sizeof(std::uint32_t)));
+    store.count_ = count;
+    std::uint64_t* starts = store.starts();
+    std::uint32_t* lengths = store.lengths();
+    std::size_t i = 0;
+    splitLines(begin, end, [&](const char* first, const char* last) {
+        starts[i] = static_cast<std::uint64_t>(first - begin);
+        lengths[i] = static_cast<std::uint32_t>(last - first);
+        ++i;
+    });
+    store.text_ = std::move(text);
+    return store;
+}
+
+std::size_t LineStore::size() const noexcept {
+    return count_;
+}
+
+std::string_view LineStore::line(std::size_t index) const {
+    checkIndex(index);
+    const std::uint32_t length = lengths()[index];
+    if (length == kReplaced) {
+        return replaced_[starts()[index]];
+    }
+    return {text_.data() + starts()[index], length};
+}
+
+void LineStore::replace(std::size_t index, std::string text) {
+    checkIndex(index);
+    std::uint64_t& start = starts()[index];
+    std::uint32_t& length = lengths()[index];
+    if (length == kReplaced) {
+        replaced_[start] = std::move(text);
+        return;
+    }
+    replaced_.push_back(std::move(text));
+    start = replaced_.size() - 1;
+    length = kReplaced;
+}
+
+ByteBuffer LineStore::fileText() const {
+    std::size_t total = 2 * count_;
+    for (std::size_t i = 0; i < count_; ++i) {
+        total += line(i).size();
+    }
+    ByteBuffer text(total);
+    char* out = text.data();
+    for (std::size_t i = 0; i < count_; ++i) {
+        const std::string_view bytes = line(i);
+        if (!bytes.empty()) {
+            std::memcpy(out, bytes.data(), bytes.size());
+            out += bytes.size();
+        }
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    return text;
+}
+
+std::uint64_t* LineStore::starts() noexcept {
+    return reinterpret_cast<std::uint64_t*>(index_.data());
+}
+
+const std::uint64_t* LineStore::starts() const noexcept {
+    return reinterpret_cast<const std::uint64_t*>(index_.data());
+}
+
+std::uint32_t* LineStore::lengths() noexcept {
+    return reinterpret_cast<std::uint32_t*>(index_.data() + count_ * sizeof(std::uint64_t));
+}
+
+const std::uint32_t* LineStore::lengths() const noexcept {
+    return reinterpret_cast<const std::uint32_t*>(index_.data() + count_ * sizeof(std::uint64_t));
+}
+
+void LineStore::checkIndex(std::size_t index) const {
+    if (index >= count_) {
+        throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The item DB in memory, shaped for millions of lines: the loaded file stays one byte buffer,
+// an index holds where each line starts and how long it is, and lines replaced by editing live
+// apart. Plain C++, no Qt.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+// A block of bytes allocated so that huge pages can back it where the system offers them:
+// the first touch of each fresh page dominates the cost of reading a large file.
+class ByteBuffer {
+public:
+    ByteBuffer() = default;
+    explicit ByteBuffer(std::size_t size); // throws std::bad_alloc
+    ByteBuffer(ByteBuffer&& other) noexcept;
+    ByteBuffer& operator=(ByteBuffer&& other) noexcept;
+    ByteBuffer(const ByteBuffer&) = delete;
+    ByteBuffer& operator=(const ByteBuffer&) = delete;
+    ~ByteBuffer();
+
+    char* data() noexcept { return data_; }
+    const char* data() const noexcept { return data_; }
+    std::size_t size() const noexcept { return size_; }
+    // Forgets the bytes past newSize (never grows).
+    void shrink(std::size_t newSize) noexcept;
+
+private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t mapped_ = 0;
+};
+
+class LineStore {
+public:
+    LineStore() = default;
+
+    // Splits file text into lines: CR LF, a lone LF and a lone CR each end one line; the text
+    // ends at its first NUL byte; a break at the very end adds no empty line.
+    static LineStore fromFileText(ByteBuffer text);
+
+    std::size_t size() const noexcept;
+    // The bytes of one line, without its break; valid until that line is replaced or the store
+    // is destroyed (moving the store keeps it valid).
+    // An index past the end throws ERangeError.
+    std::string_view line(std::size_t index) const;
+    // Replaces one line; no other line moves.
+    void replace(std::size_t index, std::string text);
+
+    // The file text: every line followed by CR LF, built in one buffer of the exact size.
+    ByteBuffer fileText() const;
+
+private:
+    // A length with this value marks a replaced line: its start is then its place in replaced_.
+    static constexpr std::uint32_t kReplaced = 0xFFFFFFFF;
+
+    std::uint64_t* starts() noexcept;
+    const std::uint64_t* starts() const noexcept;
+    std::uint32_t* lengths() noexcept;
+    const std::uint32_t* lengths() const noexcept;
+    void checkIndex(std::size_t index) const;
+
+    ByteBuffer text_;
+    // One allocation for the whole index, so that it gets huge pages too: count_ starts, then
+    // count_ lengths.
+    ByteBuffer index_;
+    std::size_t count_ = 0;
+    // A deque never moves its strings, so views of replaced lines survive later replacements.
+    std::deque<std::string> replaced_;
+};
