@@ -1,0 +1,8 @@
+#include "resources/tallyforge_resources.h"
+
+#include <QtCore/qglobal.h>
+
+// Q_INIT_RESOURCE must be used outside any namespace; it names the qrc file's base name.
+void InitTallyforgeResources() {
+    Q_INIT_RESOURCE(tallyforge);
+}
