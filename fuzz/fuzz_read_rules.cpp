@@ -1,0 +1,74 @@
+// The line store's split against the read rules done the slow, obvious way, one byte at a time;
+// then the saved text, read again, must give the same lines, and be exactly those lines each
+// followed by CR LF.
+#include "toolkit/linestore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+std::vector<std::string> ReferenceSplit(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < size && data[i] != 0) {
+        std::string line;
+        while (i < size && data[i] != '\r' && data[i] != '\n' && data[i] != 0) {
+            line += static_cast<char>(data[i]);
+            ++i;
+        }
+        lines.push_back(line);
+        if (i < size && data[i] == '\r') {
+            ++i;
+        }
+        if (i < size && data[i] == '\n') {
+            ++i;
+        }
+    }
+    return lines;
+}
+
+ByteBuffer BufferOf(const void* data, std::size_t size) {
+    ByteBuffer buffer(size);
+    if (size != 0) {
+        std::memcpy(buffer.data(), data, size);
+    }
+    return buffer;
+}
+
+void CheckLines(const LineStore& store, const std::vector<std::string>& expected) {
+    Check(store.size() == expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        Check(store.line(i) == expected[i]);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string> expected = ReferenceSplit(data, size);
+    const LineStore store = LineStore::fromFileText(BufferOf(data, size));
+    CheckLines(store, expected);
+
+    const ByteBuffer saved = store.fileText();
+    std::string joined;
+    for (const std::string& line : expected) {
+        joined += line;
+        joined += "\r\n";
+    }
+    Check(std::string_view(saved.data(), saved.size()) == joined);
+
+    CheckLines(LineStore::fromFileText(BufferOf(saved.data(), saved.size())), expected);
+    return 0;
+}
