@@ -8,8 +8,8 @@
 namespace {
 
 std::int32_t LengthOf(std::string_view text) {
-    // Lines come from a text file split at line breaks and the positions are 32-bit; a text
-    // this long cannot be addressed anyway, so it is cut to what the positions can reach.
+    // Positions are 32-bit. No item DB line comes near 2 GiB; were one to, only the part that
+    // positions can reach is looked at, so that length + 1 still fits.
     return static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX - 1));
 }
 
