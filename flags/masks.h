@@ -1,0 +1,27 @@
+#pragma once
+// The class and place masks as numbers and as the text the editor writes for them. Plain C++:
+// the handlers read the check boxes into arrays and hand them here.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int kClassBoxCount = 31;
+constexpr int kPlaceBoxCount = 16;
+
+// The class mask of the class boxes: bit k is set when box k is checked. Bit 31 has no box, so
+// the result is never negative.
+std::int32_t ClassMaskOfBits(const std::array<bool, kClassBoxCount>& checked);
+
+// The place mask of the place boxes, indexed by bit (not by box name): 0 to 65535.
+std::int32_t PlaceMaskOfBits(const std::array<bool, kPlaceBoxCount>& checkedByBit);
+
+// The text a mask computed from boxes is written as: its decimal text when that comes after "0"
+// in the text order, else the empty text. For the non-negative masks the boxes give, that is
+// empty exactly for 0.
+std::string MaskText(std::int32_t mask);
+
+// The value PlaceMaskToBoxes sets the boxes from. Taken as unsigned 32 bits, anything above 32768
+// (every negative value included) becomes 65535 and so checks all sixteen boxes; 0 to 32768 pass
+// unchanged.
+std::int32_t LimitPlaceValue(std::int32_t value);
