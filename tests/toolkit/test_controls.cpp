@@ -1,0 +1,319 @@
+// The notification rules of every control kind, driven through real Qt events.
+
+#include "toolkit/checkbox.h"
+#include "toolkit/combobox.h"
+#include "toolkit/edit.h"
+#include "toolkit/errorreport.h"
+#include "toolkit/exceptions.h"
+#include "toolkit/listbox.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QtTest>
+
+namespace {
+
+LineStore StoreOf(const char* text) {
+    const std::string bytes(text);
+    ByteBuffer buffer(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), buffer.data());
+    return LineStore::fromFileText(std::move(buffer));
+}
+
+const QStringList kTypes = {"0 - Potion / Food", "1 - (Why we use 11 instead of 1?)",
+                            "2 - Usable Item",   "3 - Etc",
+                            "4 - Weapon",        "5 - Equipment",
+                            "6 - Card",          "7 - Pet Egg"};
+
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+
+    QWidget* window_ = nullptr;
+    LabeledEdit* edit_ = nullptr;
+    Edit* other_ = nullptr;
+    ComboBox* combo_ = nullptr;
+    CheckBox* box_ = nullptr;
+    CheckBox* disabled_ = nullptr;
+    ListBox* list_ = nullptr;
+    QStringList log_; // every notification, in order, with what the control showed then
+
+    void bindLogging() {
+        edit_->OnChange = [this](QObject*) { log_ << "change:" + edit_->text(); };
+        other_->OnChange = [this](QObject*) { log_ << "other:" + other_->text(); };
+        combo_->OnChange = [this](QObject*) {
+            log_ << QString("combo:%1:%2").arg(combo_->ItemIndex()).arg(combo_->currentText());
+        };
+        box_->OnClick = [this](QObject*) { log_ << QString("box:%1").arg(box_->Checked()); };
+        disabled_->OnClick = [this](QObject*) {
+            log_ << QString("disabled:%1").arg(disabled_->Checked());
+        };
+        list_->OnClick = [this](QObject*) { log_ << QString("list:%1").arg(list_->ItemIndex()); };
+    }
+
+    QPoint rowCentre(int row) {
+        return list_->visualRect(list_->model()->index(row, 0)).center();
+    }
+
+private slots:
+    void init() {
+        window_ = new QWidget;
+        window_->resize(600, 400);
+        edit_ = new LabeledEdit(window_, "edit", "Caption");
+        edit_->setGeometry(100, 10, 150, 21);
+        other_ = new Edit(window_, "other");
+        other_->setGeometry(100, 40, 150, 21);
+        combo_ = new ComboBox(window_, "combo", kTypes);
+        combo_->setGeometry(100, 70, 160, 21);
+        box_ = new CheckBox(window_, "box", "Box");
+        box_->setGeometry(100, 100, 80, 17);
+        disabled_ = new CheckBox(window_, "disabled", "Disabled");
+        disabled_->setGeometry(100, 120, 80, 17);
+        disabled_->setEnabled(false);
+        list_ = new ListBox(window_, "list");
+        list_->setGeometry(300, 10, 200, 300);
+        list_->SetItemHeight(13);
+        list_->SetLines(StoreOf("alpha\r\nbeta\r\ngamma\r\ndelta\r\n"));
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowActive(window_));
+        log_.clear();
+        bindLogging();
+    }
+    void cleanup() {
+        delete window_;
+        window_ = nullptr;
+    }
+
+    // ---- edits
+    void editProgramSetNotifiesOnlyOnADifference() {
+        edit_->SetText("abc");
+        edit_->SetText("abc");
+        edit_->SetText("ABC");
+        edit_->SetText("");
+        QCOMPARE(log_, QStringList({"change:abc", "change:ABC", "change:"}));
+    }
+
+    void editUserChangesNotifyOncePerChange() {
+        edit_->setFocus();
+        QTest::keyClicks(edit_, "ab");
+        QTest::keyClick(edit_, Qt::Key_Backspace);
+        QTest::keyClick(edit_, Qt::Key_Z, Qt::ControlModifier); // undo the deletion
+        QTest::keyClick(edit_, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit_, Qt::Key_X, Qt::ControlModifier); // cut everything
+        QApplication::clipboard()->setText("xy");
+        QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(log_, QStringList({"change:a", "change:ab", "change:a", "change:ab", "change:",
+                                    "change:xy"}));
+        QCOMPARE(edit_->Text(), std::string("xy"));
+    }
+
+    void editBytesMapOneToOne() {
+        const std::string bytes = "\x01\x7f\x80\xe9\xff";
+        edit_->SetText(bytes);
+        QCOMPARE(edit_->Text(), bytes);
+        edit_->setFocus();
+        edit_->selectAll();
+        QTest::keyClicks(edit_, "a");
+        QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x416)));
+        QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte
+        QCOMPARE(edit_->Text(), std::string("a?"));
+        QCOMPARE(edit_->text(), QString("a?"));
+    }
+
+    void typingLimitBindsOnlyTheUser() {
+        edit_->SetUserMaxLength(24);
+        edit_->setFocus();
+        QTest::keyClicks(edit_, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        QCOMPARE(edit_->Text(), std::string("ABCDEFGHIJKLMNOPQRSTUVWX"));
+        QCOMPARE(log_.size(), 24); // the refused keys notify nothing
+
+        const std::string longName(30, 'n');
+        edit_->SetText(longName);
+        QCOMPARE(edit_->Text(), longName); // the program's text stays whole
+        edit_->end(false);
+        QTest::keyClicks(edit_, "x");
+        QCOMPARE(edit_->Text(), longName); // the user cannot lengthen it
+        QTest::keyClick(edit_, Qt::Key_Backspace);
+        QCOMPARE(edit_->Text(), std::string(29, 'n')); // but can shorten it
+        QTest::keyClicks(edit_, "x");
+        QCOMPARE(edit_->Text(), std::string(29, 'n'));
+
+        edit_->SetText("");
+        QApplication::clipboard()->setText(QString(25, 'p'));
+        QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit_->Text(), std::string()); // an over-long paste is refused
+    }
+
+    void exitRunsWhenFocusMovesToAnotherControl_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tab") << "tab";
+        QTest::newRow("shift tab") << "backtab";
+        QTest::newRow("mouse on a check box") << "box";
+        QTest::newRow("mouse on a list line") << "list";
+    }
+    void exitRunsWhenFocusMovesToAnotherControl() {
+        QFETCH(QString, how);
+        edit_->OnExit = [this](QObject*) { log_ << "exit"; };
+        edit_->setFocus();
+        QVERIFY(edit_->hasFocus());
+        if (how == "tab") {
+            QTest::keyClick(edit_, Qt::Key_Tab);
+        } else if (how == "backtab") {
+            QTest::keyClick(edit_, Qt::Key_Backtab, Qt::ShiftModifier);
+        } else if (how == "box") {
+            QTest::mouseClick(box_, Qt::LeftButton, {}, QPoint(6, 8));
+        } else {
+            QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        }
+        QVERIFY(!log_.isEmpty());
+        QCOMPARE(log_.front(), QString("exit"));
+        if (how == "box") { // the exit came before the box toggled
+            QCOMPARE(log_, QStringList({"exit", "box:1"}));
+        }
+        if (how == "list") { // and before the line was selected
+            QCOMPARE(log_, QStringList({"exit", "list:2"}));
+        }
+    }
+
+    void exitDoesNotRunForClicksThatTakeNoFocus() {
+        edit_->OnExit = [this](QObject*) { log_ << "exit"; };
+        edit_->setFocus();
+        QTest::mouseClick(disabled_, Qt::LeftButton, {}, QPoint(6, 8));
+        QTest::mouseClick(window_, Qt::LeftButton, {}, QPoint(20, 300));
+        QVERIFY(edit_->hasFocus());
+        QCOMPARE(log_, QStringList());
+    }
+
+    void aFailingUserHandlerIsReportedAndTheControlKeepsWorking() {
+        std::vector<std::string> reports;
+        SetErrorReportDisplay(
+            [&](const std::string&, const std::string& text) { reports.push_back(text); });
+        edit_->OnChange = [](QObject*) { throw EConvertError("'x' is not a valid integer value"); };
+        edit_->setFocus();
+        QTest::keyClicks(edit_, "x");
+        SetErrorReportDisplay(nullptr);
+        QCOMPARE(reports, std::vector<std::string>({"'x' is not a valid integer value."}));
+        QCOMPARE(edit_->Text(), std::string("x"));
+    }
+
+    void aFailingProgramSetReachesTheCaller() {
+        edit_->OnChange = [](QObject*) { throw EConvertError("boom"); };
+        QVERIFY_THROWS_EXCEPTION(EConvertError, edit_->SetText("y"));
+        QCOMPARE(edit_->Text(), std::string("y")); // the change itself stays
+    }
+
+    // ---- drop-downs
+    void comboProgramSetNeverNotifies() {
+        combo_->SetItemIndex(3);
+        QCOMPARE(combo_->ItemIndex(), 3);
+        QCOMPARE(combo_->currentText(), QString("3 - Etc"));
+        combo_->SetItemIndex(3);
+        combo_->SetItemIndex(99);
+        QCOMPARE(combo_->ItemIndex(), -1);
+        combo_->SetItemIndex(2);
+        combo_->SetItemIndex(-5);
+        QCOMPARE(combo_->ItemIndex(), -1);
+        QCOMPARE(combo_->currentText(), QString());
+        QCOMPARE(log_, QStringList());
+    }
+
+    void comboTypingCompletesWithoutRegardToCase_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one key selects the entry")
+            << "7" << QStringList({"combo:7:7 - Pet Egg"});
+        QTest::newRow("further keys within the same entry notify nothing")
+            << "7 - p" << QStringList({"combo:7:7 - Pet Egg"});
+        QTest::newRow("moving to another entry notifies again")
+            << "2" << QStringList({"combo:2:2 - Usable Item"});
+        QTest::newRow("text that begins no entry selects none and notifies")
+            << "zz" << QStringList({"combo:-1:z", "combo:-1:zz"});
+        QTest::newRow("lower case matches") << "4 - w" << QStringList({"combo:4:4 - Weapon"});
+    }
+    void comboTypingCompletesWithoutRegardToCase() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, expected);
+        combo_->setFocus();
+        QTest::keyClicks(combo_, typed);
+        QCOMPARE(log_, expected);
+        if (combo_->ItemIndex() >= 0) { // the untyped rest is selected, ready to be typed over
+            QCOMPARE(combo_->lineEdit()->selectedText(),
+                     combo_->currentText().mid(typed.size()));
+        }
+    }
+
+    void comboBackspaceSelectsNoneAndNotifies() {
+        combo_->setFocus();
+        QTest::keyClicks(combo_, "5");
+        QTest::keyClick(combo_, Qt::Key_Backspace);
+        QCOMPARE(combo_->ItemIndex(), -1);
+        QCOMPARE(log_, QStringList({"combo:5:5 - Equipment", "combo:-1:5"}));
+    }
+
+    void comboUserPickNotifiesAfterTheIndexChanged() {
+        combo_->SetItemIndex(1);
+        combo_->setFocus();
+        QTest::keyClick(combo_, Qt::Key_Down);
+        QCOMPARE(log_, QStringList({"combo:2:2 - Usable Item"}));
+        QCOMPARE(combo_->count(), kTypes.size()); // Enter never adds an entry
+        QTest::keyClicks(combo_, "new text");
+        QTest::keyClick(combo_, Qt::Key_Return);
+        QCOMPARE(combo_->count(), kTypes.size());
+    }
+
+    // ---- check boxes
+    void checkBoxNotifiesOnEveryStateChange() {
+        box_->SetChecked(true);
+        box_->SetChecked(true);
+        disabled_->SetChecked(true); // disabled boxes follow the program and notify too
+        QTest::mouseClick(box_, Qt::LeftButton, {}, QPoint(6, 8));
+        box_->setFocus();
+        QTest::keyClick(box_, Qt::Key_Space);
+        QTest::mouseClick(disabled_, Qt::LeftButton, {}, QPoint(6, 8)); // the user cannot
+        box_->SetChecked(false);
+        QCOMPARE(log_, QStringList({"box:1", "disabled:1", "box:0", "box:1", "box:0"}));
+        QVERIFY(disabled_->Checked());
+    }
+
+    // ---- the list
+    void listNotifiesOnlyUserSelections() {
+        list_->SetItemIndex(1);
+        QCOMPARE(list_->ItemIndex(), 1);
+        list_->ReplaceLine(1, "BETA");
+        QCOMPARE(list_->ItemIndex(), 1);
+        QCOMPARE(list_->Line(1), std::string_view("BETA"));
+        QCOMPARE(list_->model()->index(1, 0).data().toString(), QString("BETA"));
+        QCOMPARE(log_, QStringList());
+
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(3));
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(3)); // same line again
+        list_->setFocus();
+        QTest::keyClick(list_, Qt::Key_Up);
+        QTest::keyClick(list_, Qt::Key_Home);
+        QTest::keyClick(list_, Qt::Key_Up); // already at the top: no move, no notification
+        QCOMPARE(log_, QStringList({"list:3", "list:3", "list:2", "list:0"}));
+    }
+
+    void listDragSelectsAndNotifies() {
+        QTest::mousePress(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
+        QMouseEvent move(QEvent::MouseMove, rowCentre(2), list_->viewport()->mapToGlobal(rowCentre(2)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(list_->viewport(), &move);
+        QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        QCOMPARE(list_->ItemIndex(), 2);
+        QCOMPARE(log_.back(), QString("list:2"));
+    }
+
+    void loadingLinesLeavesNoneSelected() {
+        list_->SetItemIndex(2);
+        list_->SetLines(StoreOf("one\r\ntwo\r\n"));
+        QCOMPARE(list_->ItemIndex(), -1);
+        QCOMPARE(list_->Count(), std::size_t(2));
+        QCOMPARE(log_, QStringList());
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "test_controls.moc"

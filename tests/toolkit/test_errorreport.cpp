@@ -1,0 +1,55 @@
+#include "toolkit/dispatch.h"
+#include "toolkit/errorreport.h"
+#include "toolkit/exceptions.h"
+
+#include <QtTest>
+#include <stdexcept>
+
+class TestErrorReport : public QObject {
+    Q_OBJECT
+private slots:
+    void fullStopRule_data() {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("shown");
+        QTest::newRow("empty stays empty") << QByteArray("") << QByteArray("");
+        QTest::newRow("letter gets a stop") << QByteArray("Stream write error")
+                                            << QByteArray("Stream write error.");
+        QTest::newRow("digit gets a stop") << QByteArray("abc 1") << QByteArray("abc 1.");
+        QTest::newRow("backslash gets a stop") << QByteArray("C:\\") << QByteArray("C:\\.");
+        QTest::newRow("quote (0x27) kept") << QByteArray("'x' is not a valid integer value'")
+                                           << QByteArray("'x' is not a valid integer value'");
+        QTest::newRow("full stop not doubled") << QByteArray("Done.") << QByteArray("Done.");
+        QTest::newRow("parenthesis kept")
+            << QByteArray("into type (Boolean)") << QByteArray("into type (Boolean)");
+        QTest::newRow("space kept") << QByteArray("trailing ") << QByteArray("trailing ");
+        QTest::newRow("slash (0x2F) gets a stop") << QByteArray("a/") << QByteArray("a/.");
+        QTest::newRow("high byte gets a stop") << QByteArray("caf\xe9") << QByteArray("caf\xe9.");
+    }
+    void fullStopRule() {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, shown);
+        QCOMPARE(QByteArray::fromStdString(ErrorReportText(message.toStdString())), shown);
+    }
+
+    void dispatchReportsTheFamilyAndGoesOn() {
+        SetApplicationTitle("Title of the program");
+        std::vector<std::pair<std::string, std::string>> shown;
+        SetErrorReportDisplay([&](const std::string& caption, const std::string& text) {
+            shown.emplace_back(caption, text);
+        });
+        dispatch([] { throw EConvertError("'abc' is not a valid integer value"); });
+        dispatch([] { throw std::runtime_error("outside the family"); });
+        bool ran = false;
+        dispatch([&] { ran = true; });
+        SetErrorReportDisplay(nullptr);
+
+        QVERIFY(ran);
+        QCOMPARE(shown.size(), std::size_t(2));
+        QCOMPARE(shown[0].first, std::string("Title of the program"));
+        QCOMPARE(shown[0].second, std::string("'abc' is not a valid integer value."));
+        QCOMPARE(shown[1].second, std::string()); // outside the family: a report without text
+    }
+};
+
+QTEST_MAIN(TestErrorReport)
+#include "test_errorreport.moc"

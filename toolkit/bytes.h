@@ -1,0 +1,16 @@
+#pragma once
+// Texts are bytes. They become QString only here, one byte to one character through Latin-1,
+// so every byte 0x01-0xFF round-trips; a character with no Latin-1 byte becomes '?'.
+
+#include <QString>
+#include <string>
+#include <string_view>
+
+inline QString ToQt(std::string_view bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+inline std::string FromQt(const QString& text) {
+    const QByteArray latin1 = text.toLatin1();
+    return std::string(latin1.constData(), static_cast<std::size_t>(latin1.size()));
+}

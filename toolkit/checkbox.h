@@ -1,0 +1,19 @@
+#pragma once
+// A two-state check box whose every state change notifies OnClick once: a user click (mouse or
+// space bar) and a change made by SetChecked alike, disabled boxes included. Setting the state
+// the box already has notifies nothing.
+
+#include "toolkit/dispatch.h"
+
+#include <QCheckBox>
+
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    CheckBox(QWidget* parent, const QString& name, const QString& caption);
+
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool checked);
+
+    Notify OnClick;
+};

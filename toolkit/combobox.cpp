@@ -1,0 +1,78 @@
+#include "toolkit/combobox.h"
+
+#include "toolkit/bytes.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entries)
+    : QComboBox(parent) {
+    setObjectName(name);
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert); // Enter must never add the typed text as an entry
+    setCompleter(nullptr);                // completion is ours: case-insensitive, no popup
+    addItems(entries);
+    setCurrentIndex(-1);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::userTyped);
+    connect(this, &QComboBox::activated, this, &ComboBox::userPicked);
+}
+
+void ComboBox::SetItemIndex(int index) {
+    if (index < 0 || index >= count()) {
+        index = -1;
+    }
+    if (index == currentIndex()) {
+        return;
+    }
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(index);
+}
+
+std::string ComboBox::Text() const { return FromQt(currentText()); }
+
+void ComboBox::selectKeepingText(int index, const QString& shown, int cursor) {
+    const QSignalBlocker blocker(this);
+    setCurrentIndex(index); // also rewrites the edit part: put back what the user sees
+    if (lineEdit()->text() != shown) {
+        lineEdit()->setText(shown);
+    }
+    lineEdit()->setCursorPosition(cursor);
+}
+
+void ComboBox::userTyped(const QString& typed) {
+    if (inBackspace_) {
+        return;
+    }
+    const int before = currentIndex();
+    const int found = typed.isEmpty() ? -1 : findText(typed, Qt::MatchStartsWith);
+    if (found < 0) {
+        selectKeepingText(-1, typed, lineEdit()->cursorPosition());
+        dispatchNotify(OnChange, this);
+        return;
+    }
+    const QString entry = itemText(found);
+    {
+        const QSignalBlocker blocker(this);
+        setCurrentIndex(found);
+        lineEdit()->setText(entry);
+        lineEdit()->setSelection(static_cast<int>(entry.size()),
+                                 -static_cast<int>(entry.size() - typed.size()));
+    }
+    if (found != before) {
+        dispatchNotify(OnChange, this);
+    }
+}
+
+void ComboBox::userPicked() { dispatchNotify(OnChange, this); }
+
+void ComboBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Backspace) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    inBackspace_ = true;
+    QComboBox::keyPressEvent(event);
+    inBackspace_ = false;
+    selectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
+    dispatchNotify(OnChange, this);
+}

@@ -1,0 +1,37 @@
+#pragma once
+// An editable drop-down with fixed entries and the notification rules the editor depends on:
+// - SetItemIndex (the program) never notifies; an index outside the entries selects none (-1);
+// - a user pick (mouse, keyboard, wheel) notifies after the index changed;
+// - typing completes, without regard to case, to the first entry the typed text begins, and
+//   notifies when that changes the selected entry; text that begins no entry selects none and
+//   notifies;
+// - Backspace selects no entry and notifies.
+// The program reads the selected index, never the edit part's text.
+
+#include "toolkit/dispatch.h"
+
+#include <QComboBox>
+#include <string>
+
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    ComboBox(QWidget* parent, const QString& name, const QStringList& entries);
+
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int index);
+    std::string Text() const;
+
+    Notify OnChange;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void userTyped(const QString& typed);
+    void userPicked();
+    // Selects an entry (or none) while keeping what the edit part shows.
+    void selectKeepingText(int index, const QString& shown, int cursor);
+
+    bool inBackspace_ = false;
+};

@@ -1,0 +1,15 @@
+#pragma once
+// User events reach handlers only through dispatch, so that no exception ever crosses a Qt
+// signal or the event loop: a failure of the family is shown by the error report, anything
+// else as a report without text, and the event loop goes on.
+
+#include <QObject>
+#include <functional>
+
+// A handler bound to a control event; the sender is the control.
+using Notify = std::function<void(QObject* sender)>;
+
+void dispatch(const std::function<void()>& handler) noexcept;
+
+// Runs a bound handler for a user event, when one is bound.
+void dispatchNotify(const Notify& notify, QObject* sender) noexcept;

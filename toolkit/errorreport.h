@@ -1,0 +1,22 @@
+#pragma once
+// The error report: every failure that ends a handler is shown as one modal message box with
+// the stop icon and a single OK button, captioned with the application title.
+
+#include <functional>
+#include <string>
+
+// The title that names the program on the task bar and captions every error report. Kept here
+// rather than in QGuiApplication::applicationDisplayName, which Qt would append to every window
+// caption.
+void SetApplicationTitle(std::string title);
+const std::string& ApplicationTitle();
+
+// A non-empty message whose last byte comes after '.' gets a full stop; any other is shown as it is.
+std::string ErrorReportText(const std::string& message);
+
+// Shows the report for a message (the full-stop rule applied). Blocks until the user closes it.
+void ShowErrorReport(const std::string& message);
+
+// What actually displays a report: by default a QMessageBox. Tests swap in a recorder.
+using ErrorReportDisplay = std::function<void(const std::string& caption, const std::string& text)>;
+ErrorReportDisplay SetErrorReportDisplay(ErrorReportDisplay display);

@@ -1,0 +1,36 @@
+#include "toolkit/linemodel.h"
+
+#include "toolkit/bytes.h"
+
+#include <algorithm>
+
+namespace {
+// A line is drawn in a narrow list: converting more than this of a huge line on every paint
+// would only cost time.
+constexpr std::size_t kShownBytes = 4096;
+} // namespace
+
+int LineModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(lines_.size());
+}
+
+QVariant LineModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() ||
+        static_cast<std::size_t>(index.row()) >= lines_.size()) {
+        return {};
+    }
+    const std::string_view line = lines_.line(static_cast<std::size_t>(index.row()));
+    return ToQt(line.substr(0, std::min(line.size(), kShownBytes)));
+}
+
+void LineModel::SetLines(LineStore lines) {
+    beginResetModel();
+    lines_ = std::move(lines);
+    endResetModel();
+}
+
+void LineModel::ReplaceLine(std::size_t index, std::string text) {
+    lines_.replace(index, std::move(text));
+    const QModelIndex changed = this->index(static_cast<int>(index));
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The list's model over the item DB lines. Rows become QString only when the view draws them.
+
+#include "toolkit/linestore.h"
+
+#include <QAbstractListModel>
+
+class LineModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+    const LineStore& Lines() const { return lines_; }
+    // Replaces every line at once: views see one reset, so the list is redrawn once.
+    void SetLines(LineStore lines);
+    void ReplaceLine(std::size_t index, std::string text);
+
+private:
+    LineStore lines_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The item list: one column of lines that looks like a list box. A table view with a fixed row
+// height is used because a list view lays out every row again whenever one line changes.
+// Rules: only a selection made by the user (mouse or keyboard) notifies OnClick, after the
+// selection moved, and so does a click on the line already selected; SetItemIndex and
+// ReplaceLine notify nothing and keep the selection.
+
+#include "toolkit/dispatch.h"
+#include "toolkit/linemodel.h"
+
+#include <QTableView>
+#include <string>
+#include <string_view>
+
+class ListBox : public QTableView {
+    Q_OBJECT
+public:
+    ListBox(QWidget* parent, const QString& name);
+
+    // The selected line, -1 when none is.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    std::size_t Count() const { return model_->Lines().size(); }
+    std::string_view Line(std::size_t index) const { return model_->Lines().line(index); }
+    const LineStore& Lines() const { return model_->Lines(); }
+    void ReplaceLine(std::size_t index, std::string text);
+    // Replaces every line; afterwards no line is selected.
+    void SetLines(LineStore lines);
+
+    void SetItemHeight(int height);
+
+    Notify OnClick;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    template <typename Action> void notifyIfUserMoved(Action action);
+
+    LineModel* model_;
+    bool pressedOnSelected_ = false;
+};

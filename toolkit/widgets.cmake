@@ -1,0 +1,14 @@
+# The Qt part of the toolkit: controls with exact notification rules, the error report,
+# the handler dispatch and the file dialogs.
+add_library(tf_toolkit STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/checkbox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/combobox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/edit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/errorreport.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/filedialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/linemodel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/listbox.cpp
+)
+target_link_libraries(tf_toolkit PUBLIC tf_linestore tf_exceptions Qt6::Widgets PRIVATE tf_warnings)
+target_include_directories(tf_toolkit PUBLIC ${PROJECT_SOURCE_DIR})
