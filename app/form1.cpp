@@ -1,0 +1,263 @@
+#include "app/form1.h"
+
+#include "app/itemdbfile.h"
+#include "flags/boxtables.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+#include <functional>
+
+namespace {
+
+// The window caption; the application title that captions error reports is a different text.
+const char* const kCaption = "Tallyforge - Velmora DB Items Editor by Brannock v 1.1";
+
+constexpr int kClientWidth = 630;
+constexpr int kClientHeight = 485;
+
+// The client area below the menu bar; it tells the form when it is resized so the anchored
+// controls can follow.
+class ClientArea : public QWidget {
+public:
+    using QWidget::QWidget;
+    std::function<void(QSize)> OnResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (OnResize) {
+            OnResize(event->size());
+        }
+    }
+};
+
+// The labelled edits of the form: name, caption, left, top, width, height.
+struct EditSpec {
+    LabeledEdit* TForm1::*member;
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+};
+
+const EditSpec kEdits[] = {
+    {&TForm1::LEI_ID, "LEI_ID", "ID", 16, 0, 41, 21},
+    {&TForm1::LEI_NAME, "LEI_NAME", "NAME", 48, 24, 161, 21},
+    {&TForm1::LEI_JNAME, "LEI_JNAME", "JNAME", 48, 48, 161, 21},
+    {&TForm1::LEI_PRICE, "LEI_PRICE", "Price", 48, 96, 57, 21},
+    {&TForm1::LEI_SELL, "LEI_SELL", "Sell", 144, 96, 65, 21},
+    {&TForm1::LEI_WEIGHT, "LEI_WEIGHT", "Weight", 48, 120, 57, 21},
+    {&TForm1::LEI_ATK, "LEI_ATK", "ATK", 48, 144, 57, 21},
+    {&TForm1::LEI_DEF, "LEI_DEF", "DEF", 144, 120, 65, 21},
+    {&TForm1::LEI_RANGE, "LEI_RANGE", "Range", 144, 144, 65, 21},
+    {&TForm1::LEI_SLOT, "LEI_SLOT", "Slot", 128, 216, 65, 21},
+    {&TForm1::LEI_JOB, "LEI_JOB", "Job", 32, 168, 89, 21},
+    {&TForm1::LEI_WLV, "LEI_WLV", "Weapon Level", 168, 384, 33, 21},
+    {&TForm1::LEI_ELV, "LEI_ELV", "Can Use/Equip when LV >=", 168, 408, 33, 21},
+    {&TForm1::LEI_VIEW, "LEI_VIEW", "View", 168, 432, 33, 21},
+    {&TForm1::LEI_SCRIPT, "LEI_SCRIPT", "Item Script", 56, 456, 393, 21},
+    {&TForm1::LEI_ITEM, "LEI_ITEM", "Item", 88, 0, 537, 21},
+    {&TForm1::LEI_LOC, "LEI_LOC", "Place", 48, 216, 41, 21},
+    {&TForm1::LEI_UPPER, "LEI_UPPER", "Upper", 160, 168, 49, 21},
+    {&TForm1::LEI_REFINEABLE, "LEI_REFINEABLE", "Can refine this item", 104, 432, 25, 21},
+};
+
+const QStringList kTypeEntries = {
+    "0 - Potion / Food",   "1 - (Why we use 11 instead of 1?)",
+    "2 - Usable Item",     "3 - Etc",
+    "4 - Weapon",          "5 - Equipment",
+    "6 - Card",            "7 - Pet Egg",
+    "8 - Pet's Accessory", "9 - Two Hand Weapon (not used?)",
+    "10 - Arrows",         "11 - Scroll / Tame",
+    "12 - Unknown_Type",   "13 - Unknown_Type",
+    "14 - Unknown_Type",   "15 - Unknown_Type",
+    "16 - Unknown_Type",   "17 - Unknown_Type",
+    "18 - Unknown_Type",   "19 - Unknown_Type",
+    "20 - Unknown_Type",   "21 - Unknown_Type",
+};
+
+const QStringList kSexEntries = {"Females Only", "Males Only", "For All"};
+
+// The design font is an 8-point sans serif 11 pixels high. The first family installed wins;
+// the later ones are as narrow, so no caption is clipped at the design sizes.
+QFont FormFont() {
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arimo", "Arial", "DejaVu Sans"});
+    font.setPixelSize(11);
+    return font;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->move(left, top);
+    label->adjustSize(); // the size follows the caption
+    return label;
+}
+
+} // namespace
+
+TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog)
+    : OpenDialog1(std::move(openDialog)), SaveDialog1(std::move(saveDialog)) {
+    setObjectName("Form1");
+    setWindowTitle(kCaption);
+    setFont(FormFont());
+    buildMenu();
+    buildControls();
+    bindHandlers();
+    setTabOrder();
+    move(226, 122);
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::buildMenu() {
+    File1 = menuBar()->addMenu("&File");
+    File1->setObjectName("File1");
+    ActionLoadDB = new QAction("&Load Item DB", this);
+    ActionLoadDB->setObjectName("ActionLoadDB");
+    ActionSaveDB = new QAction("&Save Item DB", this);
+    ActionSaveDB->setObjectName("ActionSaveDB");
+    Exit1 = new QAction("E&xit", this);
+    Exit1->setObjectName("Exit1");
+    File1->addAction(ActionLoadDB);
+    File1->addAction(ActionSaveDB);
+    File1->addAction(Exit1);
+    LoadthewholeDB1 = ActionLoadDB;
+    SaveDB1 = ActionSaveDB;
+}
+
+void TForm1::buildControls() {
+    auto* client = new ClientArea(this);
+    client->setObjectName("ClientArea");
+    setCentralWidget(client);
+
+    // Created in tab order, so that the natural focus chain already matches it.
+    ListBoxI = new ListBox(client, "ListBoxI");
+    ListBoxI->setGeometry(456, 32, 169, 445);
+    ListBoxI->SetItemHeight(13);
+
+    for (const EditSpec& spec : kEdits) {
+        auto* edit = new LabeledEdit(client, spec.name, spec.caption);
+        edit->Place(spec.left, spec.top, spec.width, spec.height);
+        this->*spec.member = edit;
+    }
+    LEI_NAME->SetUserMaxLength(24);
+    LEI_JNAME->SetUserMaxLength(24);
+
+    CBI_TYPE = new ComboBox(client, "CBI_TYPE", kTypeEntries);
+    CBI_TYPE->setGeometry(48, 72, 161, 21);
+    CBI_SEX = new ComboBox(client, "CBI_SEX", kSexEntries);
+    CBI_SEX->setGeometry(48, 192, 145, 21);
+    Label2 = MakeLabel(client, "Label2", "Type", 19, 76);
+    Label2->setBuddy(CBI_TYPE);
+    Label1 = MakeLabel(client, "Label1", "Sex", 25, 196);
+    Label1->setBuddy(CBI_SEX);
+
+    GBI_JOBS = new QGroupBox("Classes, Professions", client);
+    GBI_JOBS->setObjectName("GBI_JOBS");
+    GBI_JOBS->setGeometry(215, 24, 233, 425);
+    buildClassBoxes();
+
+    GroupBox1 = new QGroupBox("Place for equipment", client);
+    GroupBox1->setObjectName("GroupBox1");
+    GroupBox1->setGeometry(17, 237, 185, 145);
+    buildPlaceBoxes();
+
+    client->OnResize = [this](QSize size) { anchor(size); };
+}
+
+void TForm1::buildClassBoxes() {
+    auto make = [this](const BoxSpec& spec) {
+        auto* box = new CheckBox(GBI_JOBS, QString::fromLatin1(spec.name.data(),
+                                                               qsizetype(spec.name.size())),
+                                 QString::fromLatin1(spec.caption.data(),
+                                                     qsizetype(spec.caption.size())));
+        box->setGeometry(spec.left, spec.top, spec.width, spec.height);
+        box->setEnabled(spec.enabled);
+        return box;
+    };
+    for (const BoxSpec& spec : kClassBoxes) {
+        CBI_Class[static_cast<std::size_t>(spec.bit)] = make(spec);
+    }
+    for (const BoxSpec& spec : kUpperFlagBoxes) {
+        CheckBox* box = make(spec);
+        switch (spec.bit) {
+        case 0: CBI_B = box; break;
+        case 1: CBI_U = box; break;
+        case 2: CBI_L21 = box; break;
+        default: CBI_L22 = box; break;
+        }
+    }
+    CBI_CHECKALL = make(kCheckAllBox);
+}
+
+void TForm1::buildPlaceBoxes() {
+    Image1 = new QLabel(GroupBox1); // first, so that the boxes lie over it
+    Image1->setObjectName("Image1");
+    Image1->setGeometry(6, 14, 185, 129);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(":/figure.bmp"));
+    for (const BoxSpec& spec : kPlaceBoxes) {
+        auto* box = new CheckBox(GroupBox1, QString::fromLatin1(spec.name.data(),
+                                                                qsizetype(spec.name.size())),
+                                 QString::fromLatin1(spec.caption.data(),
+                                                     qsizetype(spec.caption.size())));
+        box->setGeometry(spec.left, spec.top, spec.width, spec.height);
+        box->setEnabled(spec.enabled);
+        CBI_Place[static_cast<std::size_t>(spec.bit)] = box;
+    }
+}
+
+void TForm1::anchor(QSize client) {
+    // ListBoxI keeps its right and bottom edges 5 and 8 pixels from the client area's; LEI_ITEM
+    // keeps its right edge 5 pixels from it.
+    ListBoxI->setGeometry(456, 32, client.width() - 456 - 5, client.height() - 32 - 8);
+    LEI_ITEM->setGeometry(88, 0, client.width() - 88 - 5, 21);
+}
+
+void TForm1::setTabOrder() {
+    auto byTab = [](const auto& table) {
+        std::vector<const BoxSpec*> specs;
+        for (const BoxSpec& spec : table) {
+            specs.push_back(&spec);
+        }
+        return specs;
+    };
+    std::vector<const BoxSpec*> jobs = byTab(kClassBoxes);
+    for (const BoxSpec& spec : kUpperFlagBoxes) {
+        jobs.push_back(&spec);
+    }
+    jobs.push_back(&kCheckAllBox);
+    std::vector<const BoxSpec*> places = byTab(kPlaceBoxes);
+    auto sortByTab = [](std::vector<const BoxSpec*>& specs) {
+        std::sort(specs.begin(), specs.end(),
+                  [](const BoxSpec* a, const BoxSpec* b) { return a->tabOrder < b->tabOrder; });
+    };
+    sortByTab(jobs);
+    sortByTab(places);
+
+    auto boxNamed = [this](QWidget* parent, std::string_view name) {
+        return parent->findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())),
+                                           Qt::FindDirectChildrenOnly);
+    };
+    std::vector<QWidget*> chain = {ListBoxI,  LEI_ID,    LEI_NAME,  LEI_JNAME,  LEI_PRICE,
+                                   LEI_SELL,  LEI_WEIGHT, CBI_TYPE, LEI_ATK,    LEI_DEF,
+                                   LEI_RANGE, LEI_SLOT,  LEI_JOB,   CBI_SEX,    LEI_WLV,
+                                   LEI_ELV,   LEI_VIEW,  LEI_SCRIPT, LEI_ITEM};
+    for (const BoxSpec* spec : jobs) {
+        chain.push_back(boxNamed(GBI_JOBS, spec->name));
+    }
+    for (const BoxSpec* spec : places) {
+        chain.push_back(boxNamed(GroupBox1, spec->name));
+    }
+    chain.insert(chain.end(), {LEI_LOC, LEI_UPPER, LEI_REFINEABLE});
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The main window: every control of the editor and every handler of the program. The handlers
+// are short; the work happens in editor/ and flags/, which receive the controls they touch.
+
+#include "editor/recordeditor.h"
+#include "toolkit/checkbox.h"
+#include "toolkit/combobox.h"
+#include "toolkit/edit.h"
+#include "toolkit/filedialog.h"
+#include "toolkit/listbox.h"
+
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QMenu;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog);
+    ~TForm1() override;
+
+    // Menu and actions. The menu entries are the actions themselves.
+    QAction* ActionLoadDB = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* LoadthewholeDB1 = nullptr; // the menu entry of ActionLoadDB
+    QAction* ActionSaveDB = nullptr;
+    QAction* SaveDB1 = nullptr; // the menu entry of ActionSaveDB
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+
+    ListBox* ListBoxI = nullptr;
+
+    LabeledEdit* LEI_ID = nullptr;
+    LabeledEdit* LEI_NAME = nullptr;
+    LabeledEdit* LEI_JNAME = nullptr;
+    LabeledEdit* LEI_PRICE = nullptr;
+    LabeledEdit* LEI_SELL = nullptr;
+    LabeledEdit* LEI_WEIGHT = nullptr;
+    ComboBox* CBI_TYPE = nullptr;
+    LabeledEdit* LEI_ATK = nullptr;
+    LabeledEdit* LEI_DEF = nullptr;
+    LabeledEdit* LEI_RANGE = nullptr;
+    LabeledEdit* LEI_SLOT = nullptr;
+    LabeledEdit* LEI_JOB = nullptr;
+    ComboBox* CBI_SEX = nullptr;
+    LabeledEdit* LEI_WLV = nullptr;
+    LabeledEdit* LEI_ELV = nullptr;
+    LabeledEdit* LEI_VIEW = nullptr;
+    LabeledEdit* LEI_SCRIPT = nullptr;
+    LabeledEdit* LEI_ITEM = nullptr;
+
+    QGroupBox* GBI_JOBS = nullptr;
+    std::array<CheckBox*, 31> CBI_Class{}; // CBI_0 .. CBI_30, index = bit
+    CheckBox* CBI_L21 = nullptr;
+    CheckBox* CBI_L22 = nullptr;
+    CheckBox* CBI_U = nullptr;
+    CheckBox* CBI_B = nullptr;
+    CheckBox* CBI_CHECKALL = nullptr;
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* Image1 = nullptr;
+    std::array<CheckBox*, 16> CBI_Place{}; // CBI_E9, CBI_E3, ... index = bit of the place mask
+
+    LabeledEdit* LEI_LOC = nullptr;
+    LabeledEdit* LEI_UPPER = nullptr;
+    LabeledEdit* LEI_REFINEABLE = nullptr;
+
+    std::unique_ptr<FileDialog> OpenDialog1;
+    std::unique_ptr<FileDialog> SaveDialog1;
+
+    // Handlers: each takes the sender, which it does not use.
+    void Exit1Click(QObject* Sender);
+    void ActionLoadDBExecute(QObject* Sender);
+    void FormCreate(QObject* Sender);
+    void ListBoxIClick(QObject* Sender);
+    void CBI_CHECKALLClick(QObject* Sender);
+    void EquipLocToIntClick(QObject* Sender);
+    void LEI_LOCChange(QObject* Sender);
+    void CBI_ClassClick(QObject* Sender);
+    void LEI_ITEMChange(QObject* Sender);
+    void UpdateLineClick(QObject* Sender);
+    void ActionSaveDBExecute(QObject* Sender);
+
+    // The masks behind the class and place boxes.
+    std::int32_t ClassMaskFromBoxes();
+    void ClassMaskToBoxes(std::int32_t mask);
+    std::int32_t PlaceMaskFromBoxes();
+    void PlaceMaskToBoxes(std::int32_t value);
+
+private:
+    FieldControls fieldControls() const;
+    void buildMenu();
+    void buildControls();
+    void buildClassBoxes();
+    void buildPlaceBoxes();
+    void bindHandlers();
+    void setTabOrder();
+    void anchor(QSize client);
+
+    EditorState editorState_;
+};
+
+// Creates the main window hidden with all its controls, then runs FormCreate: the start-up load,
+// whose open dialog therefore comes before the window. A failure there is reported at once and
+// creation goes on.
+std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
+                                    std::unique_ptr<FileDialog> saveDialog);
+
+// The program's start sequence; returns the exit code, always 0.
+int RunTallyforge(int argc, char** argv);

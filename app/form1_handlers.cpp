@@ -1,0 +1,107 @@
+// The handlers of the main window. Each is a short call into editor/ or flags/; handlers reach
+// each other only through the controls they write.
+
+#include "app/form1.h"
+
+#include "app/itemdbfile.h"
+#include "editor/recordeditor.h"
+#include "flags/flagboxes.h"
+#include "flags/systemlocale.h"
+#include "record/scan.h"
+
+#include <QAction>
+#include <QApplication>
+
+FieldControls TForm1::fieldControls() const {
+    return {LEI_ID,   LEI_NAME,   LEI_JNAME, CBI_TYPE, LEI_PRICE, LEI_SELL,       LEI_WEIGHT,
+            LEI_ATK,  LEI_DEF,    LEI_RANGE, LEI_SLOT, LEI_JOB,   LEI_UPPER,      CBI_SEX,
+            LEI_LOC,  LEI_WLV,    LEI_ELV,   LEI_REFINEABLE,      LEI_VIEW,       LEI_SCRIPT};
+}
+
+void TForm1::bindHandlers() {
+    auto bind = [this](void (TForm1::*handler)(QObject*)) {
+        return [this, handler](QObject* sender) { (this->*handler)(sender); };
+    };
+    connect(ActionLoadDB, &QAction::triggered, this,
+            [this] { dispatch([this] { ActionLoadDBExecute(ActionLoadDB); }); });
+    connect(ActionSaveDB, &QAction::triggered, this,
+            [this] { dispatch([this] { ActionSaveDBExecute(ActionSaveDB); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { dispatch([this] { Exit1Click(Exit1); }); });
+
+    ListBoxI->OnClick = bind(&TForm1::ListBoxIClick);
+    const FieldControls fields = fieldControls();
+    for (Edit* edit : {fields.id, fields.name, fields.jname, fields.price, fields.sell,
+                       fields.weight, fields.atk, fields.def, fields.range, fields.slot,
+                       fields.job, fields.upper, fields.place, fields.wlv, fields.elv,
+                       fields.refineable, fields.view, fields.script}) {
+        edit->OnChange = bind(&TForm1::UpdateLineClick);
+    }
+    CBI_TYPE->OnChange = bind(&TForm1::UpdateLineClick);
+    CBI_SEX->OnChange = bind(&TForm1::UpdateLineClick);
+    LEI_ITEM->OnChange = bind(&TForm1::LEI_ITEMChange);
+    LEI_LOC->OnExit = bind(&TForm1::LEI_LOCChange);
+    for (CheckBox* box : CBI_Class) {
+        box->OnClick = bind(&TForm1::CBI_ClassClick);
+    }
+    CBI_CHECKALL->OnClick = bind(&TForm1::CBI_CHECKALLClick);
+    for (CheckBox* box : CBI_Place) {
+        box->OnClick = bind(&TForm1::EquipLocToIntClick);
+    }
+    // The upper-flag boxes only display the Upper value: no handler.
+}
+
+void TForm1::Exit1Click(QObject*) { QApplication::quit(); }
+
+void TForm1::FormCreate(QObject* Sender) { ActionLoadDBExecute(Sender); }
+
+void TForm1::ActionLoadDBExecute(QObject*) {
+    if (!OpenDialog1->Execute()) {
+        return;
+    }
+    // The new lines are read whole before they replace the list: a failure leaves it as it was.
+    ListBoxI->SetLines(ReadItemDbFile(OpenDialog1->FileName()));
+    ListBoxIClick(this);
+}
+
+void TForm1::ActionSaveDBExecute(QObject*) {
+    if (!SaveDialog1->Execute()) {
+        return;
+    }
+    WriteItemDbFile(SaveDialog1->FileName(), ListBoxI->Lines());
+}
+
+void TForm1::ListBoxIClick(QObject*) {
+    const SelectionTargets targets{
+        ListBoxI,
+        LEI_ITEM,
+        fieldControls(),
+        [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
+        [this](std::int32_t value) { PlaceMaskToBoxes(value); },
+        [this] {
+            RefreshUpperFlags(*LEI_UPPER, {CBI_L21, CBI_L22, CBI_U, CBI_B},
+                              SystemLocaleDescription());
+        }};
+    ShowSelectedLine(targets, editorState_);
+}
+
+void TForm1::UpdateLineClick(QObject*) {
+    RebuildSelectedLine(*ListBoxI, fieldControls(), *LEI_ITEM, editorState_);
+}
+
+void TForm1::LEI_ITEMChange(QObject*) { StoreRawLine(*ListBoxI, *LEI_ITEM); }
+
+void TForm1::CBI_ClassClick(QObject*) { ClassBoxClicked(CBI_Class, *LEI_JOB); }
+
+void TForm1::CBI_CHECKALLClick(QObject*) { CheckAllClicked(*CBI_CHECKALL, CBI_Class); }
+
+void TForm1::EquipLocToIntClick(QObject*) { PlaceBoxClicked(CBI_Place, *LEI_LOC); }
+
+void TForm1::LEI_LOCChange(QObject*) { PlaceEditLeft(*LEI_LOC, CBI_Place); }
+
+std::int32_t TForm1::ClassMaskFromBoxes() { return ::ClassMaskFromBoxes(CBI_Class); }
+
+void TForm1::ClassMaskToBoxes(std::int32_t mask) { ::ClassMaskToBoxes(CBI_Class, mask); }
+
+std::int32_t TForm1::PlaceMaskFromBoxes() { return ::PlaceMaskFromBoxes(CBI_Place); }
+
+void TForm1::PlaceMaskToBoxes(std::int32_t value) { ::PlaceMaskToBoxes(CBI_Place, value); }

@@ -1,0 +1,51 @@
+#include "app/form1.h"
+
+#include "resources/tallyforge_resources.h"
+#include "resources/version.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/errorreport.h"
+#include "toolkit/exceptions.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace {
+const char* const kApplicationTitle = "Tallyforge - Velmora ITEM DB Editor by Brannock";
+}
+
+std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
+                                    std::unique_ptr<FileDialog> saveDialog) {
+    auto form = std::make_unique<TForm1>(std::move(openDialog), std::move(saveDialog));
+    TForm1* created = form.get();
+    // The start-up load runs while the window is still hidden; its failure is reported at once
+    // and creation goes on.
+    dispatch([created] { created->FormCreate(created); });
+    return form;
+}
+
+int RunTallyforge(int argc, char** argv) {
+    // The program reads no arguments: Qt gets only the program name.
+    int qtArgc = argc > 0 ? 1 : 0;
+    QApplication application(qtArgc, argv);
+    try {
+        InitTallyforgeResources();
+        SetApplicationTitle(kApplicationTitle);
+        QApplication::setApplicationName("Tallyforge");
+        QApplication::setApplicationVersion(TF_VERSION_STRING);
+        QIcon icon;
+        icon.addFile(":/icons/tallyforge-16.png", QSize(16, 16));
+        icon.addFile(":/icons/tallyforge-32.png", QSize(32, 32));
+        QApplication::setWindowIcon(icon);
+
+        std::unique_ptr<TForm1> form1 =
+            CreateForm1(std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Open),
+                        std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Save));
+        form1->show();
+        QApplication::exec();
+    } catch (const Exception& e) {
+        ShowErrorReport(e.message());
+    } catch (...) {
+        ShowErrorReport(std::string());
+    }
+    return 0;
+}

@@ -1,0 +1,73 @@
+#include "flags/flagboxes.h"
+
+#include "flags/boxtables.h"
+#include "record/scan.h"
+
+namespace {
+bool BitSet(std::int32_t value, int bit) {
+    return ((static_cast<std::uint32_t>(value) >> bit) & 1U) != 0;
+}
+} // namespace
+
+std::int32_t ClassMaskFromBoxes(const ClassBoxes& boxes) {
+    std::array<bool, kClassBoxCount> checked{};
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        checked[k] = boxes[k]->Checked();
+    }
+    return ClassMaskOfBits(checked);
+}
+
+void ClassMaskToBoxes(const ClassBoxes& boxes, std::int32_t mask) {
+    for (int k = 0; k < kClassBoxCount; ++k) {
+        boxes[static_cast<std::size_t>(k)]->SetChecked(BitSet(mask, k));
+    }
+}
+
+void ClassBoxClicked(const ClassBoxes& boxes, Edit& job) {
+    job.SetText(MaskText(ClassMaskFromBoxes(boxes)));
+}
+
+void CheckAllClicked(const CheckBox& checkAll, const ClassBoxes& boxes) {
+    const bool state = checkAll.Checked();
+    for (CheckBox* box : boxes) {
+        box->SetChecked(state);
+    }
+}
+
+std::int32_t PlaceMaskFromBoxes(const PlaceBoxes& boxes) {
+    std::array<bool, kPlaceBoxCount> checked{};
+    for (std::size_t bit = 0; bit < boxes.size(); ++bit) {
+        checked[bit] = boxes[bit]->Checked();
+    }
+    return PlaceMaskOfBits(checked);
+}
+
+void PlaceMaskToBoxes(const PlaceBoxes& boxes, std::int32_t value) {
+    const std::int32_t limited = LimitPlaceValue(value);
+    for (int bit : kPlaceBoxSetOrder) {
+        boxes[static_cast<std::size_t>(bit)]->SetChecked(BitSet(limited, bit));
+    }
+}
+
+void PlaceBoxClicked(const PlaceBoxes& boxes, Edit& place) {
+    place.SetText(MaskText(PlaceMaskFromBoxes(boxes)));
+}
+
+void PlaceEditLeft(const Edit& place, const PlaceBoxes& boxes) {
+    const std::string text = place.Text();
+    if (text.empty()) {
+        return;
+    }
+    PlaceMaskToBoxes(boxes, TextToInt(text));
+}
+
+void RefreshUpperFlags(const Edit& upper, const UpperFlagBoxes& boxes,
+                       const LocaleDescription& locale) {
+    for (const UpperFlagRefreshStep& step : kUpperFlagRefreshOrder) {
+        CheckBox* box = step.name == "CBI_L21"   ? boxes.L21
+                        : step.name == "CBI_L22" ? boxes.L22
+                        : step.name == "CBI_U"   ? boxes.U
+                                                 : boxes.B;
+        box->SetChecked(TextAndMask(upper.Text(), step.weight, locale) != 0);
+    }
+}

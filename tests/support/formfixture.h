@@ -1,0 +1,73 @@
+#pragma once
+// A real main window for widget tests: scripted file dialogs, error reports recorded instead
+// of shown, and lines loaded from a text through the real load action.
+
+#include "app/form1.h"
+#include "toolkit/errorreport.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+struct FormFixture {
+    ScriptedFileDialog* open = nullptr;
+    ScriptedFileDialog* save = nullptr;
+    std::vector<std::string> reports; // error reports, as shown (full-stop rule applied)
+    std::unique_ptr<TForm1> form;
+    QTemporaryDir dir;
+
+    // Builds the window; the start-up load is answered with `startup` (cancel when empty).
+    explicit FormFixture(const QString& startup = QString()) {
+        SetErrorReportDisplay(
+            [this](const std::string&, const std::string& text) { reports.push_back(text); });
+        auto openDialog = std::make_unique<ScriptedFileDialog>();
+        auto saveDialog = std::make_unique<ScriptedFileDialog>();
+        open = openDialog.get();
+        save = saveDialog.get();
+        if (startup.isEmpty()) {
+            open->NextCancel();
+        } else {
+            open->Next(startup);
+        }
+        form = CreateForm1(std::move(openDialog), std::move(saveDialog));
+    }
+    ~FormFixture() { SetErrorReportDisplay(nullptr); }
+
+    QString writeFile(const QString& name, const std::string& bytes) {
+        const QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        return path;
+    }
+
+    // Loads the lines (joined with CR LF) through the menu action.
+    void load(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + "\r\n";
+        }
+        open->Next(writeFile("load.txt", text));
+        form->ActionLoadDB->trigger();
+    }
+
+    std::string line(int index) const {
+        return std::string(form->ListBoxI->Line(static_cast<std::size_t>(index)));
+    }
+
+    // Shows the window and waits until it can take input.
+    bool show() {
+        form->show();
+        return QTest::qWaitForWindowActive(form.get());
+    }
+
+    // A user click on a list line (the list must be visible).
+    void clickLine(int row) {
+        ListBox* list = form->ListBoxI;
+        list->scrollTo(list->model()->index(row, 0));
+        const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+};
