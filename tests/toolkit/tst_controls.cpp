@@ -316,4 +316,4 @@ private slots:
 };
 
 QTEST_MAIN(TestControls)
-#include "test_controls.moc"
+#include "tst_controls.moc"

@@ -52,4 +52,4 @@ private slots:
 };
 
 QTEST_MAIN(TestErrorReport)
-#include "test_errorreport.moc"
+#include "tst_errorreport.moc"
