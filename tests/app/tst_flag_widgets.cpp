@@ -1,0 +1,433 @@
+// The class, place and upper-flag boxes of the real main window, driven by real clicks, typing
+// and focus moves. The mask arithmetic itself is tested in tests/flags; here it is the wiring:
+// which click or focus move runs which handler, in which order, and what reaches the line.
+
+#include "tests/support/formfixture.h"
+
+#include <QtTest>
+
+namespace {
+
+// A record line already in the editor's own form, so that selecting it changes nothing but
+// what the boxes rewrite.
+std::string Record(const QString& job, const QString& upper, const QString& place,
+                   const std::string& id = "501") {
+    return id + ",Ember_Pick,Ember Pick,4,100,50,10,12,0,1,2," + job.toStdString() + "," +
+           upper.toStdString() + ",2," + place.toStdString() + ",1,5,1,3,{}";
+}
+
+// Field n (from 1) of a record line whose fields hold no comma.
+QString Field(const std::string& line, int n) {
+    return QString::fromStdString(line).section(',', n - 1, n - 1);
+}
+
+QString Text(const Edit* edit) {
+    return QString::fromStdString(edit->Text());
+}
+
+// The four upper-flag boxes as the bits they show.
+int UpperFlagsShown(const TForm1& form) {
+    return (form.CBI_L21->Checked() ? 4 : 0) | (form.CBI_L22->Checked() ? 8 : 0) |
+           (form.CBI_U->Checked() ? 2 : 0) | (form.CBI_B->Checked() ? 1 : 0);
+}
+
+QStringList Reports(const FormFixture& fixture) {
+    QStringList reports;
+    for (const std::string& report : fixture.reports) {
+        reports << QString::fromStdString(report);
+    }
+    return reports;
+}
+
+} // namespace
+
+class TestFlagWidgets : public QObject {
+    Q_OBJECT
+
+    CheckBox* box(FormFixture& fixture, const QString& name) {
+        auto* found = fixture.form->findChild<CheckBox*>(name);
+        if (found == nullptr) {
+            qFatal("no check box %s", qPrintable(name));
+        }
+        return found;
+    }
+
+    // Replaces the text of an edit the way a user does: click into it, select all, delete,
+    // type. Every keystroke is a user change of the edit.
+    void typeInto(Edit* edit, const QString& text) {
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+private slots:
+    // A user click on a class or place box with a record line selected: the box toggles and
+    // its edit, and with it the line, takes the mask of its group. Disabled boxes ignore the
+    // click but still count in the mask.
+    void boxClick_data() {
+        QTest::addColumn<QString>("job");   // of the selected line
+        QTest::addColumn<QString>("place"); // of the selected line
+        QTest::addColumn<QString>("typedJob");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<QString>("expJob");
+        QTest::addColumn<QString>("expPlace");
+
+        QTest::newRow("first class box") << ""
+                                         << ""
+                                         << ""
+                                         << "CBI_0" << true << "1"
+                                         << "";
+        QTest::newRow("adds to the mask") << "1"
+                                          << ""
+                                          << ""
+                                          << "CBI_28" << true << "268435457"
+                                          << "";
+        QTest::newRow("last class box cleared: empty Job") << "128"
+                                                           << ""
+                                                           << ""
+                                                           << "CBI_7" << false << ""
+                                                           << "";
+        QTest::newRow("disabled CBI_30 counts") << "1073741824"
+                                                << ""
+                                                << ""
+                                                << "CBI_0" << true << "1073741825"
+                                                << "";
+        QTest::newRow("typed Job replaced by the mask") << "1"
+                                                        << ""
+                                                        << "5"
+                                                        << "CBI_1" << true << "3"
+                                                        << "";
+        QTest::newRow("disabled CBI_29 ignores the click") << "1"
+                                                           << ""
+                                                           << ""
+                                                           << "CBI_29" << false << "1"
+                                                           << "";
+        QTest::newRow("disabled CBI_30 stays checked") << "1073741824"
+                                                       << ""
+                                                       << ""
+                                                       << "CBI_30" << true << "1073741824"
+                                                       << "";
+        QTest::newRow("hair") << ""
+                              << ""
+                              << ""
+                              << "CBI_E0" << true << ""
+                              << "256";
+        QTest::newRow("band across the eyes") << ""
+                                              << ""
+                                              << ""
+                                              << "CBI_E8" << true << ""
+                                              << "512";
+        QTest::newRow("arrow") << ""
+                               << ""
+                               << ""
+                               << "CBI_E15" << true << ""
+                               << "32768";
+        QTest::newRow("last place box cleared: empty Place") << ""
+                                                             << "2"
+                                                             << ""
+                                                             << "CBI_E3" << false << ""
+                                                             << "";
+        QTest::newRow("disabled CBI_E10 counts") << ""
+                                                 << "1024"
+                                                 << ""
+                                                 << "CBI_E9" << true << ""
+                                                 << "1025";
+        QTest::newRow("disabled CBI_E10 ignores the click") << ""
+                                                            << "1024"
+                                                            << ""
+                                                            << "CBI_E10" << true << ""
+                                                            << "1024";
+        QTest::newRow("disabled CBI_E14 ignores the click") << ""
+                                                            << ""
+                                                            << ""
+                                                            << "CBI_E14" << false << ""
+                                                            << "";
+    }
+
+    void boxClick() {
+        QFETCH(QString, job);
+        QFETCH(QString, place);
+        QFETCH(QString, typedJob);
+        QFETCH(QString, box);
+        QFETCH(bool, checked);
+        QFETCH(QString, expJob);
+        QFETCH(QString, expPlace);
+
+        FormFixture fixture;
+        fixture.load({"// items", Record(job, "0", place)});
+        QVERIFY(fixture.show());
+        fixture.clickLine(1);
+        QCOMPARE(fixture.line(1), Record(job, "0", place));
+        if (!typedJob.isEmpty()) {
+            typeInto(fixture.form->LEI_JOB, typedJob);
+            QCOMPARE(fixture.line(1), Record(typedJob, "0", place));
+        }
+
+        CheckBox* clicked = this->box(fixture, box);
+        QTest::mouseClick(clicked, Qt::LeftButton);
+
+        QCOMPARE(clicked->Checked(), checked);
+        QCOMPARE(Text(fixture.form->LEI_JOB), expJob);
+        QCOMPARE(Text(fixture.form->LEI_LOC), expPlace);
+        QCOMPARE(fixture.line(1), Record(expJob, "0", expPlace));
+        QCOMPARE(fixture.line(0), std::string("// items"));
+        QCOMPARE(Reports(fixture), QStringList());
+    }
+
+    // Check All sets CBI_0 .. CBI_30 in bit order; every box that changes rewrites the Job text
+    // from all boxes as they stand, and each rewrite reaches the line before the next box is
+    // set. When no box changes, the Job text keeps the form the line gave it.
+    void checkAll_data() {
+        QTest::addColumn<bool>("checkAllFirst"); // a Check All click before any selection
+        QTest::addColumn<QString>("priorJob");   // Job of a line selected before; null: none
+        QTest::addColumn<QString>("job");        // Job of the line selected for the click
+        QTest::addColumn<QStringList>("jobTexts");
+        QTest::addColumn<bool>("allChecked");
+        QTest::addColumn<QString>("expJob");
+
+        QTest::newRow("on: three boxes change")
+            << false << QString() << "2147483640"
+            << QStringList{"2147483641", "2147483643", "2147483647"} << true << "2147483647";
+        QTest::newRow("on: the disabled boxes too")
+            << false << QString() << "536870911" << QStringList{"1073741823", "2147483647"} << true
+            << "2147483647";
+        QStringList ascending; // CBI_0 .. CBI_30 checked one by one
+        for (int bit = 0; bit < 31; ++bit) {
+            ascending << QString::number((qint64(1) << (bit + 1)) - 1);
+        }
+        QTest::newRow("on from none")
+            << false << QString() << "" << ascending << true << "2147483647";
+        QTest::newRow("off: three boxes change")
+            << true << QString() << "7" << QStringList{"6", "4", ""} << false << "";
+        QTest::newRow("off: the disabled boxes too")
+            << true << QString() << "1610612736" << QStringList{"1073741824", ""} << false << "";
+        QTest::newRow("on: nothing changes, hex Job kept")
+            << false << "2147483647"
+            << "0x7FFFFFFF" << QStringList() << true << "0x7FFFFFFF";
+        QTest::newRow("off: nothing changes, Job 0 kept") << true << ""
+                                                          << "0" << QStringList() << false << "0";
+    }
+
+    void checkAll() {
+        QFETCH(bool, checkAllFirst);
+        QFETCH(QString, priorJob);
+        QFETCH(QString, job);
+        QFETCH(QStringList, jobTexts);
+        QFETCH(bool, allChecked);
+        QFETCH(QString, expJob);
+
+        FormFixture fixture;
+        TForm1& form = *fixture.form;
+        fixture.load({Record(priorJob, "0", "", "500"), Record(job, "0", "")});
+        QVERIFY(fixture.show());
+        if (checkAllFirst) {
+            QTest::mouseClick(form.CBI_CHECKALL, Qt::LeftButton); // no line selected yet
+            QVERIFY(form.CBI_CHECKALL->Checked());
+        }
+        if (!priorJob.isNull()) {
+            fixture.clickLine(0);
+        }
+        fixture.clickLine(1);
+        const std::string selected = fixture.line(1);
+
+        // Log every Job change with the line's Job as the rebuild it runs left it.
+        QStringList texts;
+        QStringList lineJobs;
+        const Notify rebuild = form.LEI_JOB->OnChange;
+        form.LEI_JOB->OnChange = [&](QObject* sender) {
+            texts << Text(form.LEI_JOB);
+            rebuild(sender);
+            lineJobs << Field(fixture.line(1), 12);
+        };
+
+        QTest::mouseClick(form.CBI_CHECKALL, Qt::LeftButton);
+
+        QCOMPARE(form.CBI_CHECKALL->Checked(), !checkAllFirst);
+        for (CheckBox* classBox : form.CBI_Class) {
+            QVERIFY2(classBox->Checked() == allChecked, qPrintable(classBox->objectName()));
+        }
+        QCOMPARE(texts, jobTexts);
+        QCOMPARE(lineJobs, texts);
+        QCOMPARE(Text(form.LEI_JOB), expJob);
+        if (texts.isEmpty()) {
+            QCOMPARE(fixture.line(1), selected);
+        } else {
+            QCOMPARE(fixture.line(1), Record(expJob, "0", ""));
+        }
+        QCOMPARE(Reports(fixture), QStringList());
+    }
+
+    // Leaving the Place edit sets the place boxes from its text. The text is typed by the user
+    // (each keystroke already stored in the line), then the focus leaves by Tab or by a click on
+    // a place box, in which case the text is applied first and the clicked box toggles after.
+    void placeTextLeft_data() {
+        QTest::addColumn<QString>("place");   // of the selected line, sets the boxes first
+        QTest::addColumn<QString>("typed");   // into LEI_LOC
+        QTest::addColumn<QString>("leaveBy"); // "Tab" or the name of a place box to click
+        QTest::addColumn<int>("expMask");     // of the place boxes afterwards
+        QTest::addColumn<QString>("expPlace");
+        QTest::addColumn<QString>("report");
+
+        const QString none;
+        QTest::newRow("1") << ""
+                           << "1"
+                           << "Tab" << 1 << "1" << none;
+        QTest::newRow("2") << ""
+                           << "2"
+                           << "Tab" << 2 << "2" << none;
+        QTest::newRow("3") << ""
+                           << "3"
+                           << "Tab" << 3 << "3" << none;
+        QTest::newRow("32768") << ""
+                               << "32768"
+                               << "Tab" << 32768 << "32768" << none;
+        QTest::newRow("32769") << ""
+                               << "32769"
+                               << "Tab" << 65535 << "65535" << none;
+        QTest::newRow("40000") << "1"
+                               << "40000"
+                               << "Tab" << 65535 << "65535" << none;
+        QTest::newRow("-1") << ""
+                            << "-1"
+                            << "Tab" << 65535 << "65535" << none;
+        QTest::newRow("0xFFFFFFFF") << ""
+                                    << "0xFFFFFFFF"
+                                    << "Tab" << 65535 << "65535" << none;
+        QTest::newRow("1024: a disabled box") << ""
+                                              << "1024"
+                                              << "Tab" << 1024 << "1024" << none;
+        QTest::newRow("0 clears the boxes") << "3"
+                                            << "0"
+                                            << "Tab" << 0 << "" << none;
+        QTest::newRow("0 with no box checked stays") << ""
+                                                     << "0"
+                                                     << "Tab" << 0 << "0" << none;
+        QTest::newRow("0x10 already shown stays") << "16"
+                                                  << "0x10"
+                                                  << "Tab" << 16 << "0x10" << none;
+        QTest::newRow("0x10 changes a box") << ""
+                                            << "0x10"
+                                            << "Tab" << 16 << "16" << none;
+        QTest::newRow("abc") << "3"
+                             << "abc"
+                             << "Tab" << 3 << "abc"
+                             << "'abc' is not a valid integer value.";
+        QTest::newRow("empty") << "3"
+                               << ""
+                               << "Tab" << 3 << "" << none;
+        QTest::newRow("text first, then the box checks") << ""
+                                                         << "1"
+                                                         << "CBI_E3" << 3 << "3" << none;
+        QTest::newRow("text first, then the box clears") << ""
+                                                         << "2"
+                                                         << "CBI_E3" << 0 << "" << none;
+    }
+
+    void placeTextLeft() {
+        QFETCH(QString, place);
+        QFETCH(QString, typed);
+        QFETCH(QString, leaveBy);
+        QFETCH(int, expMask);
+        QFETCH(QString, expPlace);
+        QFETCH(QString, report);
+
+        FormFixture fixture;
+        TForm1& form = *fixture.form;
+        fixture.load({Record("", "0", place)});
+        QVERIFY(fixture.show());
+        fixture.clickLine(0);
+        const std::int32_t maskBefore = form.PlaceMaskFromBoxes();
+
+        typeInto(form.LEI_LOC, typed);
+        QCOMPARE(fixture.line(0), Record("", "0", typed));
+        QCOMPARE(form.PlaceMaskFromBoxes(), maskBefore); // typing alone sets no box
+
+        if (leaveBy == "Tab") {
+            QTest::keyClick(form.LEI_LOC, Qt::Key_Tab);
+        } else {
+            QTest::mouseClick(box(fixture, leaveBy), Qt::LeftButton);
+        }
+
+        QVERIFY(!form.LEI_LOC->hasFocus());
+        QCOMPARE(form.PlaceMaskFromBoxes(), expMask);
+        QCOMPARE(Text(form.LEI_LOC), expPlace);
+        QCOMPARE(fixture.line(0), Record("", "0", expPlace));
+        QCOMPARE(Reports(fixture), report.isNull() ? QStringList() : QStringList{report});
+    }
+
+    // A click on another list line moves the focus out of the Place edit before the list acts
+    // on the press: the text is applied to the line it was typed for, then the new line is
+    // selected and shown.
+    void placeTextAppliedBeforeNewLineSelected() {
+        FormFixture fixture;
+        TForm1& form = *fixture.form;
+        fixture.load({Record("", "0", ""), Record("", "0", "34", "502")});
+        QVERIFY(fixture.show());
+        fixture.clickLine(0);
+        typeInto(form.LEI_LOC, "0x10");
+        QCOMPARE(fixture.line(0), Record("", "0", "0x10"));
+
+        fixture.clickLine(1);
+
+        QCOMPARE(fixture.line(0), Record("", "0", "16"));
+        QCOMPARE(form.ListBoxI->ItemIndex(), 1);
+        QCOMPARE(fixture.line(1), Record("", "0", "34", "502"));
+        QCOMPARE(Text(form.LEI_LOC), "34");
+        QCOMPARE(form.PlaceMaskFromBoxes(), 34);
+        QCOMPARE(Reports(fixture), QStringList());
+    }
+
+    // Selecting a record line refreshes the four upper-flag boxes from its Upper field; a text
+    // that cannot be read is reported and leaves them showing the line selected before (Upper
+    // "5": "2-1" and "Baby"), and so does a comment line.
+    void upperFlags_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expUpper"); // the Upper edit afterwards
+        QTest::addColumn<int>("expShown");     // 4 "2-1", 8 "2-2", 2 "Upper", 1 "Baby"
+        QTest::addColumn<QString>("report");
+
+        auto rec = [](const char* upper) { return QString::fromStdString(Record("", upper, "")); };
+        const QString none;
+        QTest::newRow("0") << rec("0") << "0" << 0 << none;
+        QTest::newRow("empty reads 0") << rec("") << "0" << 0 << none;
+        QTest::newRow("15") << rec("15") << "15" << 15 << none;
+        QTest::newRow("16") << rec("16") << "16" << 0 << none;
+        QTest::newRow("3") << rec("3") << "3" << 3 << none;
+        QTest::newRow("12") << rec("12") << "12" << 12 << none;
+        QTest::newRow("-1") << rec("-1") << "-1" << 15 << none;
+        QTest::newRow("x1F") << rec("x1F") << "x1F" << 15 << none;
+        QTest::newRow("True") << rec("True") << "True" << 1 << none;
+        QTest::newRow("false") << rec("false") << "false" << 0 << none;
+        QTest::newRow("abc") << rec("abc") << "abc" << 5
+                             << "Could not convert variant of type (String) into type (Boolean)";
+        QTest::newRow("99999999999")
+            << rec("99999999999") << "99999999999" << 5
+            << "Overflow while converting variant of type (String) into type (Integer)";
+        QTest::newRow("comment line") << "// shields"
+                                      << "" << 5 << none;
+    }
+
+    void upperFlags() {
+        QFETCH(QString, line);
+        QFETCH(QString, expUpper);
+        QFETCH(int, expShown);
+        QFETCH(QString, report);
+
+        FormFixture fixture;
+        fixture.load({Record("", "5", "", "500"), line.toStdString()});
+        QVERIFY(fixture.show());
+        fixture.clickLine(0);
+        QCOMPARE(UpperFlagsShown(*fixture.form), 5);
+
+        fixture.clickLine(1);
+
+        QCOMPARE(Text(fixture.form->LEI_UPPER), expUpper);
+        QCOMPARE(UpperFlagsShown(*fixture.form), expShown);
+        QCOMPARE(Reports(fixture), report.isNull() ? QStringList() : QStringList{report});
+    }
+};
+
+QTEST_MAIN(TestFlagWidgets)
+#include "tst_flag_widgets.moc"
