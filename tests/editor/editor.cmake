@@ -1,0 +1,5 @@
+# The record editor driven through a real main window: selection, rebuild, raw edits, the
+# chains between controls, the guard after a failed selection, and a long random session.
+if(TF_WITH_QT)
+    tf_add_test(tst_selection SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_selection.cpp LIBS tf_app)
+endif()
