@@ -2,4 +2,5 @@
 # chains between controls, the guard after a failed selection, and a long random session.
 if(TF_WITH_QT)
     tf_add_test(tst_selection SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_selection.cpp LIBS tf_app)
+    tf_add_test(tst_chains SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_chains.cpp LIBS tf_app)
 endif()

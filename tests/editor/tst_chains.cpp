@@ -1,0 +1,411 @@
+// The chains from a user's action to the list line, driven through real Qt events: clicks on
+// the list, on edits and boxes, key presses in edits and drop-downs, and focus moves.
+
+#include "tests/editor/editordriver.h"
+
+#include <QApplication>
+#include <QComboBox>
+
+using namespace editortest;
+
+namespace {
+
+// Already in the editor's own form when selected first: its selection rebuilds nothing new.
+// Job 3 is Novice and Swordman, Upper 15 all four upper flags, Place 256 the hair box.
+const char* const kCap = "20,Cap,Cap,5,100,50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }";
+const char* const kHood = "21,Hood,Hood,5,200,100,20,,2,,1,,0,1,,,5,1,7,{}";
+
+// Rows of kCap's line after Price or Job is given another text.
+QByteArray capWithPrice(const char* price) {
+    return QByteArray("20,Cap,Cap,5,") + price + ",50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }";
+}
+QByteArray capWithJob(const char* job) {
+    return QByteArray("20,Cap,Cap,5,100,50,10,,1,,0,") + job + ",15,2,256,,1,1,4,{ raise def,1; }";
+}
+QByteArray capWithPlace(const char* place) {
+    return QByteArray("20,Cap,Cap,5,100,50,10,,1,,0,3,15,2,") + place + ",,1,1,4,{ raise def,1; }";
+}
+
+// Key presses go where the keyboard focus is, as a user's keys do. '\b' is Backspace,
+// '\t' Tab, '\x01' Ctrl+A (select all), and the arrows U+2191/U+2193 the Up and Down keys.
+void pressKeys(const QString& keys) {
+    for (const QChar key : keys) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target != nullptr);
+        switch (key.unicode()) {
+        case '\b':
+            QTest::keyClick(target, Qt::Key_Backspace);
+            break;
+        case '\t':
+            QTest::keyClick(target, Qt::Key_Tab);
+            break;
+        case '\x01':
+            QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+            break;
+        case 0x2191:
+            QTest::keyClick(target, Qt::Key_Up);
+            break;
+        case 0x2193:
+            QTest::keyClick(target, Qt::Key_Down);
+            break;
+        default:
+            QTest::keyClicks(target, QString(key));
+        }
+    }
+}
+
+template <typename Control> Control* named(const FormFixture& f, const QString& name) {
+    auto* control = f.form->findChild<Control*>(name);
+    if (control == nullptr) {
+        qFatal("no control named %s", qPrintable(name));
+    }
+    return control;
+}
+
+std::vector<bool> states(const auto& boxes) {
+    std::vector<bool> checked;
+    for (const CheckBox* box : boxes) {
+        checked.push_back(box->Checked());
+    }
+    return checked;
+}
+
+} // namespace
+
+class TestChains : public QObject {
+    Q_OBJECT
+
+    // A window with `lines` loaded and shown, and line `selected` clicked.
+    static void start(FormFixture& f, const std::vector<std::string>& lines, int selected) {
+        f.load(lines);
+        QVERIFY(f.show());
+        f.clickLine(selected);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), selected);
+    }
+
+private slots:
+    // B differs from A only in ID and one drop-down field: the only edit that changes during
+    // B's selection is the ID, before the drop-down is set, yet B keeps its own index.
+    void ownDropDownValue_data() {
+        QTest::addColumn<QByteArray>("lineA");
+        QTest::addColumn<QByteArray>("lineB");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("sex");
+        QTest::addColumn<QString>("typeText");
+        QTest::newRow("Type") << QByteArray("10,Axe,Axe,4,100,50,80,30,,1,2,,0,2,,2,10,1,3,{}")
+                              << QByteArray("11,Axe,Axe,5,100,50,80,30,,1,2,,0,2,,2,10,1,3,{}") << 5
+                              << 2 << "5 - Equipment";
+        QTest::newRow("Sex") << QByteArray("10,Axe,Axe,4,100,50,80,30,,1,2,,0,2,,2,10,1,3,{}")
+                             << QByteArray("11,Axe,Axe,4,100,50,80,30,,1,2,,0,0,,2,10,1,3,{}") << 4
+                             << 0 << "4 - Weapon";
+    }
+    void ownDropDownValue() {
+        QFETCH(QByteArray, lineA);
+        QFETCH(QByteArray, lineB);
+        QFETCH(int, type);
+        QFETCH(int, sex);
+        QFETCH(QString, typeText);
+        FormFixture f;
+        start(f, {lineA.toStdString(), lineB.toStdString()}, 0);
+        f.clickLine(1);
+        QCOMPARE(bytes(f.line(1)), lineB);
+        QCOMPARE(bytes(f.line(0)), lineA);
+        QCOMPARE(f.form->CBI_TYPE->ItemIndex(), type);
+        QCOMPARE(f.form->CBI_TYPE->currentText(), typeText);
+        QCOMPARE(f.form->CBI_SEX->ItemIndex(), sex);
+    }
+
+    // A comment or empty line is shown with blank fields and cleared class and place boxes,
+    // and nothing in the list changes; the upper-flag boxes and Check All keep their states.
+    void commentOrEmptyLine_data() {
+        QTest::addColumn<QByteArray>("comment");
+        QTest::newRow("comment") << QByteArray("// remark, with commas, {and a brace}");
+        QTest::newRow("lone slash") << QByteArray("/");
+        QTest::newRow("empty line") << QByteArray();
+    }
+    void commentOrEmptyLine() {
+        QFETCH(QByteArray, comment);
+        FormFixture f;
+        start(f, {kCap, comment.toStdString(), kHood}, 0);
+        clickBox(f.form->CBI_CHECKALL); // every class box, so the Job text is the full mask
+        QCOMPARE(f.form->LEI_JOB->Text(), "2147483647");
+        const std::vector<std::string> before = allLines(f);
+
+        f.clickLine(1);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+        QVERIFY(allLines(f) == before);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
+        const FieldControls fields{
+            f.form->LEI_ID,    f.form->LEI_NAME,       f.form->LEI_JNAME,  f.form->CBI_TYPE,
+            f.form->LEI_PRICE, f.form->LEI_SELL,       f.form->LEI_WEIGHT, f.form->LEI_ATK,
+            f.form->LEI_DEF,   f.form->LEI_RANGE,      f.form->LEI_SLOT,   f.form->LEI_JOB,
+            f.form->LEI_UPPER, f.form->CBI_SEX,        f.form->LEI_LOC,    f.form->LEI_WLV,
+            f.form->LEI_ELV,   f.form->LEI_REFINEABLE, f.form->LEI_VIEW,   f.form->LEI_SCRIPT};
+        for (const Edit* edit :
+             {fields.id, fields.name, fields.jname, fields.price, fields.sell, fields.weight,
+              fields.atk, fields.def, fields.range, fields.slot, fields.job, fields.upper,
+              fields.place, fields.wlv, fields.elv, fields.refineable, fields.view}) {
+            QVERIFY2(edit->Text().empty(), qPrintable(edit->objectName()));
+        }
+        QCOMPARE(f.form->LEI_SCRIPT->Text(), "{}");
+        QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
+        QCOMPARE(f.form->CBI_SEX->ItemIndex(), -1);
+        QVERIFY(states(f.form->CBI_Class) == std::vector<bool>(31, false));
+        QVERIFY(states(f.form->CBI_Place) == std::vector<bool>(16, false));
+        QVERIFY(f.form->CBI_CHECKALL->Checked());
+        const std::array<CheckBox*, 4> upper{f.form->CBI_L21, f.form->CBI_L22, f.form->CBI_U,
+                                             f.form->CBI_B};
+        QVERIFY(states(upper) == std::vector<bool>(4, true));
+
+        // Field edits and box clicks now change only their controls.
+        retype(f.form->LEI_PRICE, "77");
+        clickBox(f.form->CBI_Class[2]);
+        clickOn(f.form->CBI_SEX);
+        pressKeys(QString(QChar(0x2193)));
+        QCOMPARE(f.form->LEI_PRICE->Text(), "77");
+        QCOMPARE(f.form->LEI_JOB->Text(), "4");
+        QCOMPARE(f.form->CBI_SEX->ItemIndex(), 0);
+        QVERIFY(allLines(f) == before);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
+    }
+
+    // Every key press in a field edit rebuilds the line, and every key press in the raw edit
+    // stores it; a "," typed into a field stays, giving the line a twentieth comma.
+    void everyKeyStores_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArrayList>("expected"); // the line after each key
+        QTest::newRow("Price") << "LEI_PRICE"
+                               << "7,\b\b"
+                               << QByteArrayList{capWithPrice("1007"), capWithPrice("1007,"),
+                                                 capWithPrice("1007"), capWithPrice("100")};
+        QTest::newRow("raw line") << "LEI_ITEM"
+                                  << "ab\b"
+                                  << QByteArrayList{QByteArray(kCap) + "a", QByteArray(kCap) + "ab",
+                                                    QByteArray(kCap) + "a"};
+    }
+    void everyKeyStores() {
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(QByteArrayList, expected);
+        FormFixture f;
+        start(f, {kHood, kCap, "// end"}, 1);
+        QCOMPARE(bytes(f.line(1)), QByteArray(kCap));
+        auto* edit = named<Edit>(f, control);
+        clickOn(edit);
+        QTest::keyClick(edit, Qt::Key_End);
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            pressKeys(keys.mid(i, 1));
+            QCOMPARE(bytes(f.line(1)), expected[i]);
+            QCOMPARE(bytes(f.form->LEI_ITEM->Text()), expected[i]);
+        }
+        QCOMPARE(bytes(f.line(0)), QByteArray(kHood));
+        QCOMPARE(bytes(f.line(2)), QByteArray("// end"));
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+    }
+
+    // A "/" typed at the start of the raw text makes the line a comment: field edits, box
+    // clicks and drop-down changes then leave it alone, while raw edits still store.
+    void slashMakesComment() {
+        FormFixture f;
+        start(f, {kCap, kHood}, 0);
+        clickOn(f.form->LEI_ITEM);
+        QTest::keyClick(f.form->LEI_ITEM, Qt::Key_Home);
+        pressKeys("/");
+        const QByteArray comment = QByteArray("/") + kCap;
+        QCOMPARE(bytes(f.line(0)), comment);
+
+        retype(f.form->LEI_ID, "99");
+        clickBox(f.form->CBI_Class[5]);
+        clickOn(f.form->CBI_TYPE);
+        pressKeys(QString("\b"));
+        QCOMPARE(f.form->LEI_ID->Text(), "99");
+        QCOMPARE(f.form->LEI_JOB->Text(), "35");
+        QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
+        QCOMPARE(bytes(f.line(0)), comment);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
+
+        typeAtEnd(f.form->LEI_ITEM, "!");
+        QCOMPARE(bytes(f.line(0)), comment + "!");
+        QCOMPARE(bytes(f.line(1)), QByteArray(kHood));
+    }
+
+    // Typing into the Job edit changes the line but no box; a class box click then writes the
+    // mask of the boxes over the typed text.
+    void classBoxAfterTypedJob() {
+        FormFixture f;
+        start(f, {kCap}, 0);
+        retype(f.form->LEI_JOB, "5");
+        QCOMPARE(bytes(f.line(0)), capWithJob("5"));
+        QVERIFY(f.form->CBI_Class[0]->Checked() && f.form->CBI_Class[1]->Checked());
+        QVERIFY(!f.form->CBI_Class[2]->Checked());
+
+        clickBox(f.form->CBI_Class[2]); // "Mage"
+        QCOMPARE(f.form->LEI_JOB->Text(), "7");
+        QCOMPARE(bytes(f.line(0)), capWithJob("7"));
+    }
+
+    // The Place text goes into the line as typed; when the focus leaves the edit it sets the
+    // boxes, which rewrite the text when a box changed.
+    void placeTextOnLeave_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("leaveTo"); // the control clicked, or "Tab"
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QString>("report");
+        // kCap checks only the hair box (bit 8, 256).
+        QTest::newRow("hex by Tab") << "0x10"
+                                    << "Tab" << capWithPlace("16") << "";
+        QTest::newRow("hex, click on an edit") << "0x10"
+                                               << "LEI_ID" << capWithPlace("16") << "";
+        QTest::newRow("same mask written differently") << "0x100"
+                                                       << "Tab" << capWithPlace("0x100") << "";
+        // The leave runs before the clicked box toggles: bit 0 first, then the hair box off.
+        QTest::newRow("click on a place box") << "1"
+                                              << "CBI_E0" << capWithPlace("257") << "";
+        QTest::newRow("above 32768") << "40000"
+                                     << "Tab" << capWithPlace("65535") << "";
+        QTest::newRow("not an integer")
+            << "abc"
+            << "Tab" << capWithPlace("abc") << "'abc' is not a valid integer value.";
+        QTest::newRow("empty") << ""
+                               << "Tab" << capWithPlace("") << "";
+    }
+    void placeTextOnLeave() {
+        QFETCH(QString, typed);
+        QFETCH(QString, leaveTo);
+        QFETCH(QByteArray, expected);
+        QFETCH(QString, report);
+        FormFixture f;
+        start(f, {kCap}, 0);
+        const std::vector<bool> boxesBefore = states(f.form->CBI_Place);
+        retype(f.form->LEI_LOC, typed);
+        QCOMPARE(bytes(f.line(0)), capWithPlace(typed.toLatin1().constData()));
+        QVERIFY(states(f.form->CBI_Place) == boxesBefore); // nothing applied while typing
+
+        if (leaveTo == "Tab") {
+            pressKeys("\t");
+        } else if (leaveTo.startsWith("CBI_")) {
+            clickBox(named<CheckBox>(f, leaveTo));
+        } else {
+            clickOn(named<QWidget>(f, leaveTo));
+        }
+        QVERIFY(QApplication::focusWidget() != f.form->LEI_LOC);
+        QCOMPARE(bytes(f.line(0)), expected);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), expected);
+        QCOMPARE(reportsText(f), report.isEmpty() ? QByteArray() : report.toLatin1() + '\n');
+        if (!report.isEmpty() || typed.isEmpty()) {
+            QVERIFY(states(f.form->CBI_Place) == boxesBefore);
+        }
+    }
+
+    // Moving the focus from the Place edit to another line of the list applies the Place text
+    // to the line it was typed for, before the new line is selected.
+    void placeTextThenOtherLine() {
+        FormFixture f;
+        start(f, {kCap, kHood}, 0);
+        retype(f.form->LEI_LOC, "0x10");
+        QCOMPARE(bytes(f.line(0)), capWithPlace("0x10"));
+        f.clickLine(1);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+        QCOMPARE(bytes(f.line(0)), capWithPlace("16"));
+        QCOMPARE(bytes(f.line(1)), QByteArray(kHood));
+        QCOMPARE(f.form->LEI_LOC->Text(), "");
+        QCOMPARE(reportsText(f), QByteArray());
+    }
+
+    // The drop-downs put the selected index into the line, never their text.
+    void dropDown_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray head = "20,Cap,Cap,";
+        const QByteArray middle = ",100,50,10,,1,,0,3,15,";
+        const QByteArray tail = ",256,,1,1,4,{ raise def,1; }";
+        QTest::newRow("Type: Down key")
+            << "CBI_TYPE" << QString(QChar(0x2193)) << head + "6" + middle + "2" + tail;
+        QTest::newRow("Type: Up key")
+            << "CBI_TYPE" << QString(QChar(0x2191)) << head + "4" + middle + "2" + tail;
+        QTest::newRow("Type: typing completes") << "CBI_TYPE"
+                                                << "\x01"
+                                                   "7"
+                                                << head + "7" + middle + "2" + tail;
+        QTest::newRow("Type: typing 1 then 0") << "CBI_TYPE"
+                                               << "\x01"
+                                                  "10"
+                                               << head + "10" + middle + "2" + tail;
+        QTest::newRow("Type: text of no entry") << "CBI_TYPE"
+                                                << "\x01"
+                                                   "q"
+                                                << head + "-1" + middle + "2" + tail;
+        QTest::newRow("Type: Backspace") << "CBI_TYPE"
+                                         << "\b" << head + "-1" + middle + "2" + tail;
+        QTest::newRow("Sex: typing m") << "CBI_SEX"
+                                       << "\x01"
+                                          "m"
+                                       << head + "5" + middle + "1" + tail;
+        QTest::newRow("Sex: typing F, any case") << "CBI_SEX"
+                                                 << "\x01"
+                                                    "F"
+                                                 << head + "5" + middle + "0" + tail;
+        QTest::newRow("Sex: Backspace") << "CBI_SEX"
+                                        << "\b" << head + "5" + middle + "-1" + tail;
+    }
+    void dropDown() {
+        QFETCH(QString, control);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, expected);
+        FormFixture f;
+        start(f, {kCap}, 0);
+        clickOn(named<ComboBox>(f, control));
+        pressKeys(keys);
+        QCOMPARE(bytes(f.line(0)), expected);
+        QCOMPARE(reportsText(f), QByteArray());
+    }
+
+    // Picking an entry in the open list with the mouse.
+    void dropDownMousePick() {
+        FormFixture f;
+        start(f, {kCap}, 0);
+        ComboBox* type = f.form->CBI_TYPE;
+        type->showPopup();
+        QAbstractItemView* view = type->view();
+        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        const QModelIndex entry = view->model()->index(11, 0);
+        view->scrollTo(entry);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(entry).center());
+        QTRY_VERIFY(!view->window()->isVisible());
+        QCOMPARE(type->ItemIndex(), 11);
+        QCOMPARE(bytes(f.line(0)),
+                 QByteArray("20,Cap,Cap,11,100,50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }"));
+    }
+
+    // With no line selected (after a load) every change stays in its control.
+    void noLineSelected() {
+        FormFixture f;
+        f.load({kCap, kHood});
+        QVERIFY(f.show());
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
+        const std::vector<std::string> before = allLines(f);
+
+        retype(f.form->LEI_NAME, "Zed");
+        clickBox(f.form->CBI_Class[0]);
+        clickBox(f.form->CBI_Place[4]); // CBI_E1, bit 4
+        clickOn(f.form->CBI_TYPE);
+        pressKeys("7");
+        retype(f.form->LEI_LOC, "0x3");
+        pressKeys("\t");
+        retype(f.form->LEI_ITEM, "raw text");
+
+        QCOMPARE(f.form->LEI_NAME->Text(), "Zed");
+        QCOMPARE(f.form->LEI_JOB->Text(), "1");
+        QCOMPARE(f.form->LEI_LOC->Text(), "3");
+        QCOMPARE(f.form->CBI_TYPE->ItemIndex(), 7);
+        QCOMPARE(f.form->LEI_ITEM->Text(), "raw text");
+        QVERIFY(allLines(f) == before);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
+        QCOMPARE(reportsText(f), QByteArray());
+    }
+};
+
+QTEST_MAIN(TestChains)
+#include "tst_chains.moc"
