@@ -1,0 +1,172 @@
+// A selection that stops at a field it cannot convert: the error is reported, the line keeps
+// exactly its text from before the selection, and nothing the user does afterwards carries the
+// previously shown line's values into it.
+
+#include "tests/editor/editordriver.h"
+
+using namespace editortest;
+
+namespace {
+
+// The previously selected line: every field differs from the line selected after it, so any
+// of its values turning up there is seen. Job 1040 and Place 256 check some boxes.
+const QByteArrayList kPrevious = {"111",  "Aname", "Ajname", "6",    "1111", "2222",         "3333",
+                                  "4444", "5555",  "6666",   "7777", "1040", "15",           "1",
+                                  "256",  "8888",  "9999",   "1",    "4242", "{ a script; }"};
+// The line selected second, before one of its fields is made unreadable.
+const QByteArrayList kSelected = {
+    "222",  "Bname", "Bjname", "3", "1212", "2323", "3434", "4545", "5656", "6767",
+    "7878", "2",     "0",      "0", "1",    "8989", "9898", "0",    "2424", "{ b script; }"};
+
+QByteArray join(QByteArrayList fields) {
+    const QByteArray script = fields.takeLast();
+    return fields.join(',') + ',' + script;
+}
+
+// Fields 1 to 19 cut at the commas, then the script from the first brace.
+QByteArrayList split(const QByteArray& line) {
+    QByteArrayList fields;
+    qsizetype from = 0;
+    for (int n = 1; n <= 19; ++n) {
+        const qsizetype comma = line.indexOf(',', from);
+        fields << line.mid(from, comma < 0 ? -1 : comma - from);
+        from = comma < 0 ? line.size() : comma + 1;
+    }
+    const qsizetype brace = line.indexOf('{');
+    fields << (brace < 0 ? QByteArray() : line.mid(brace));
+    return fields;
+}
+
+// The controls in field order (the drop-downs as their selected index).
+QByteArrayList shown(const TForm1& form) {
+    const auto text = [](const Edit* edit) { return QByteArray::fromStdString(edit->Text()); };
+    return {text(form.LEI_ID),     text(form.LEI_NAME),
+            text(form.LEI_JNAME),  QByteArray::number(form.CBI_TYPE->ItemIndex()),
+            text(form.LEI_PRICE),  text(form.LEI_SELL),
+            text(form.LEI_WEIGHT), text(form.LEI_ATK),
+            text(form.LEI_DEF),    text(form.LEI_RANGE),
+            text(form.LEI_SLOT),   text(form.LEI_JOB),
+            text(form.LEI_UPPER),  QByteArray::number(form.CBI_SEX->ItemIndex()),
+            text(form.LEI_LOC),    text(form.LEI_WLV),
+            text(form.LEI_ELV),    text(form.LEI_REFINEABLE),
+            text(form.LEI_VIEW),   text(form.LEI_SCRIPT)};
+}
+
+// Fails with the field's name when `line` holds a field of the previously selected line.
+void expectNoPreviousValue(const QByteArrayList& fields, const char* when) {
+    QCOMPARE(fields.size(), kPrevious.size());
+    for (qsizetype n = 0; n < fields.size(); ++n) {
+        QVERIFY2(fields[n] != kPrevious[n],
+                 qPrintable(QString("%1: field %2 holds the previous line's %3")
+                                .arg(when)
+                                .arg(n + 1)
+                                .arg(QString::fromLatin1(kPrevious[n]))));
+    }
+}
+
+} // namespace
+
+class TestSelectionFailure : public QObject {
+    Q_OBJECT
+
+private slots:
+    void failedSelection_data() {
+        QTest::addColumn<int>("field"); // the unreadable field, 1-based
+        QTest::addColumn<QByteArray>("bad");
+        QTest::addColumn<QByteArray>("report");
+        QTest::addColumn<int>("written"); // the controls of fields 1..written took the new line
+        QTest::newRow("Type") << 4 << QByteArray("abc")
+                              << QByteArray("'abc' is not a valid integer value.") << 3;
+        QTest::newRow("Job") << 12 << QByteArray("zz")
+                             << QByteArray("'zz' is not a valid integer value.") << 12;
+        QTest::newRow("Upper") << 13 << QByteArray("abc")
+                               << QByteArray("Could not convert variant of type (String) into type "
+                                             "(Boolean)")
+                               << 13;
+        QTest::newRow("Sex") << 14 << QByteArray(" x")
+                             << QByteArray("' x' is not a valid integer value.") << 13;
+        QTest::newRow("Place") << 15 << QByteArray("p")
+                               << QByteArray("'p' is not a valid integer value.") << 15;
+    }
+
+    void failedSelection() {
+        QFETCH(int, field);
+        QFETCH(QByteArray, bad);
+        QFETCH(QByteArray, report);
+        QFETCH(int, written);
+        QByteArrayList fields = kSelected;
+        fields[field - 1] = bad;
+        const QByteArray previous = join(kPrevious);
+        const QByteArray line = join(fields);
+
+        FormFixture f;
+        f.load({previous.toStdString(), line.toStdString()});
+        QVERIFY(f.show());
+        f.clickLine(0);
+        QCOMPARE(bytes(f.line(0)), previous);
+        f.clickLine(1);
+
+        // One report; the line as it was, not a mix of both lines.
+        QCOMPARE(reportsText(f), report + '\n');
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+        QCOMPARE(bytes(f.line(1)), line);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), line);
+        QCOMPARE(bytes(f.line(0)), previous);
+
+        // The controls reached show the new line; none of the others shows the previous one's.
+        const QByteArrayList controls = shown(*f.form);
+        for (int n = 1; n <= written; ++n) {
+            if (n != 4 && n != 14) { // drop-downs show an index, not the text
+                QCOMPARE(controls[n - 1], fields[n - 1]);
+            }
+        }
+        expectNoPreviousValue(controls, "controls");
+
+        // Field edits, a box click and a drop-down change bring nothing of the previous line.
+        typeAtEnd(f.form->LEI_WLV, "1");
+        typeAtEnd(f.form->LEI_PRICE, "2");
+        clickBox(f.form->CBI_Class[3]);
+        clickBox(f.form->CBI_Place[1]);
+        clickOn(f.form->CBI_SEX);
+        QTest::keyClick(f.form->CBI_SEX, Qt::Key_Down);
+        expectNoPreviousValue(split(bytes(f.line(1))), "line after edits");
+        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), bytes(f.line(1)));
+        QCOMPARE(bytes(f.line(0)), previous);
+
+        // A raw edit still stores.
+        typeAtEnd(f.form->LEI_ITEM, "!");
+        const QByteArray edited = bytes(f.form->LEI_ITEM->Text());
+        QVERIFY(edited.endsWith('!'));
+        QCOMPARE(bytes(f.line(1)), edited);
+
+        // Clicking the line again reads it again: the same failure, the line kept.
+        f.clickLine(1);
+        QCOMPARE(reportsText(f), report + '\n' + report + '\n');
+        QCOMPARE(bytes(f.line(1)), edited);
+
+        // Once the raw text is mended, clicking the line reads it whole and edits rebuild it.
+        fields[field - 1] = kSelected[field - 1];
+        const QByteArray mended = join(fields);
+        retype(f.form->LEI_ITEM, QString::fromLatin1(mended));
+        QCOMPARE(bytes(f.line(1)), mended);
+        f.clickLine(1);
+        QCOMPARE(f.reports.size(), std::size_t(2));
+        QCOMPARE(bytes(f.line(1)), mended);
+        QCOMPARE(shown(*f.form)[19], kSelected[19]);
+        retype(f.form->LEI_VIEW, "55");
+        fields[18] = "55";
+        QCOMPARE(bytes(f.line(1)), join(fields));
+
+        // The line selected before is edited as usual.
+        f.clickLine(0);
+        QCOMPARE(bytes(f.line(0)), previous);
+        retype(f.form->LEI_VIEW, "66");
+        QByteArrayList previousEdited = kPrevious;
+        previousEdited[18] = "66";
+        QCOMPARE(bytes(f.line(0)), join(previousEdited));
+        QCOMPARE(f.reports.size(), std::size_t(2));
+    }
+};
+
+QTEST_MAIN(TestSelectionFailure)
+#include "tst_selectionfailure.moc"
