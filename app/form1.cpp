@@ -2,6 +2,7 @@
 
 #include "app/itemdbfile.h"
 #include "flags/boxtables.h"
+#include "toolkit/formstyle.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -168,6 +169,16 @@ void TForm1::buildControls() {
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(17, 237, 185, 145);
     buildPlaceBoxes();
+
+    // The group boxes and the boxes in them take the classic look; the style lives with the form.
+    auto* style = new FormStyle;
+    style->setParent(this);
+    for (QWidget* widget : {static_cast<QWidget*>(GBI_JOBS), static_cast<QWidget*>(GroupBox1)}) {
+        widget->setStyle(style);
+        for (QWidget* child : widget->findChildren<QWidget*>()) {
+            child->setStyle(style);
+        }
+    }
 
     client->OnResize = [this](QSize size) { anchor(size); };
 }

@@ -7,6 +7,7 @@ add_library(tf_toolkit STATIC
     ${CMAKE_CURRENT_LIST_DIR}/edit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/errorreport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/filedialog.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/formstyle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linemodel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listbox.cpp
 )
