@@ -5,4 +5,5 @@ if(TF_WITH_QT)
     tf_add_test(tst_chains SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_chains.cpp LIBS tf_app)
     tf_add_test(tst_selectionfailure SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_selectionfailure.cpp
                 LIBS tf_app)
+    tf_add_test(tst_session SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_session.cpp LIBS tf_app)
 endif()

@@ -1,0 +1,570 @@
+// A long random session of user actions on a real main window, checking after every action
+// what must always hold, whatever the user did before: the list keeps its length, only the
+// selected line changes, the raw edit shows the selected line, field edits leave a record line
+// in the editor's form, comments change only by raw edits, a failed selection leaves its line
+// as it was, and saving then loading gives the same list.
+//
+// The sequence is drawn from a seed, printed at the start; TF_SESSION_SEED replays one and
+// TF_SESSION_ACTIONS changes the length. A failure names the seed, the action and the ones
+// before it.
+
+#include "tests/editor/editordriver.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+
+using namespace editortest;
+
+namespace {
+
+std::string repeated(char c, std::size_t n) {
+    return std::string(n, c);
+}
+
+// Records in many shapes, unreadable fields, comments and empty lines.
+std::vector<std::string> SessionLines() {
+    return {
+        "// Invented items for a long session",
+        "100,Plain,Plain,3,10,5,1,,,,,,0,2,,,,,,{}",
+        "101,Hexy,Hexy,0x4,1000,500,60,12,3,1,2,0xFFFFFFFF,0x3,2,0x8000,1,10,1,5,{ bonus str,1; }",
+        "102,Blank,,,,,,,,,,,,,,,,,,{}",
+        "",
+        "103,NoBrace,NoBrace,5,1,1,1,1,1,1,1,3,15,1,256,1,1,1,1",
+        "104,Short,Short,3",
+        "105," + repeated('N', 30) + "," + repeated('j', 27) +
+            ",4,5,5,5,5,5,5,5,16514,0,2,34,2,20,1,"
+            "7,{" +
+            repeated('s', 1200) + "}",
+        "/",
+        "106,BadType,BadType,abc,1,1,1,,,,,,0,2,,,,,,{}",
+        "107,BadJob,BadJob,3,1,1,1,,,,,zz,0,2,,,,,,{}",
+        "108,BadSex,BadSex,3,1,1,1,,,,,,0, x,,,,,,{}",
+        "109,BadPlace,BadPlace,3,1,1,1,,,,,,0,2,p,,,,,{}",
+        "110,BadUpper,BadUpper,3,1,1,1,,,,,,abc,2,,,,,,{}",
+        "111,TrueUpper,TrueUpper,3,1,1,1,,,,,1,True,2,1,,,,,{}",
+        "112,HugeUpper,HugeUpper,3,1,1,1,,,,,,99999999999,2,,,,,,{}",
+        "//,,,,,,,,,,,,,,,,,,,,{ not a record }",
+        "113,OutOfRange,OutOfRange,25,1,1,1,,,,,-1,-1,7,40000,,,,,{}",
+        "114,Zeros,Zeros,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,{}",
+        " /115,LeadingBlank,LeadingBlank,03,1,1,1,,,,,0x3,0,2,0x10,,,,,{}",
+        "116,Br{ace,Brace,3,1,1,1,,,,,,0,2,,,,,,{x}",
+        "117,Junk,Junk,3,1,1,1,,,,,,0,2,,,,,7,junk,more{ tail; }",
+        "",
+        "118,Blanks,  ,  ,1,1,1,,,,,,0,2,,,,,,{}",
+        "   ",
+        "119,Sword,Sword,4,5200,2600,90,64,0,1,3,16514,0,2,2,2,18,1,2,{ raise str,1; }",
+        "120,Shield,Shield,5,800,400,60,0,2,,1,16514,7,2,32,0,1,1,0,{}",
+        "// end of the items",
+    };
+}
+
+bool IsComment(const std::string& line) {
+    return line.empty() || line[0] == '/';
+}
+
+// The line that the twenty controls compose: texts as they are, drop-downs as their index.
+std::string Composed(const TForm1& form) {
+    const auto index = [](const ComboBox* combo) { return std::to_string(combo->ItemIndex()); };
+    const std::vector<std::string> values = {
+        form.LEI_ID->Text(),     form.LEI_NAME->Text(),  form.LEI_JNAME->Text(),
+        index(form.CBI_TYPE),    form.LEI_PRICE->Text(), form.LEI_SELL->Text(),
+        form.LEI_WEIGHT->Text(), form.LEI_ATK->Text(),   form.LEI_DEF->Text(),
+        form.LEI_RANGE->Text(),  form.LEI_SLOT->Text(),  form.LEI_JOB->Text(),
+        form.LEI_UPPER->Text(),  index(form.CBI_SEX),    form.LEI_LOC->Text(),
+        form.LEI_WLV->Text(),    form.LEI_ELV->Text(),   form.LEI_REFINEABLE->Text(),
+        form.LEI_VIEW->Text(),   form.LEI_SCRIPT->Text()};
+    std::string line;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        line += values[i];
+        if (i + 1 < values.size()) {
+            line += ',';
+        }
+    }
+    return line;
+}
+
+std::vector<Edit*> FieldEdits(const TForm1& form) {
+    return {form.LEI_ID,         form.LEI_NAME,  form.LEI_JNAME, form.LEI_PRICE, form.LEI_SELL,
+            form.LEI_WEIGHT,     form.LEI_ATK,   form.LEI_DEF,   form.LEI_RANGE, form.LEI_SLOT,
+            form.LEI_JOB,        form.LEI_UPPER, form.LEI_LOC,   form.LEI_WLV,   form.LEI_ELV,
+            form.LEI_REFINEABLE, form.LEI_VIEW,  form.LEI_SCRIPT};
+}
+
+bool LooksLikeConversionReport(const std::string& report) {
+    static const QRegularExpression known(
+        "^('.*' is not a valid integer value\\.|Could not convert variant of type \\(String\\) "
+        "into type \\(Boolean\\)|Overflow while converting variant of type \\(String\\) into "
+        "type \\(Integer\\))$",
+        QRegularExpression::DotMatchesEverythingOption);
+    return known.match(QString::fromLatin1(report.data(), qsizetype(report.size()))).hasMatch();
+}
+
+enum class Kind { Select, FieldEdit, Raw, SaveLoad };
+
+class Session {
+public:
+    Session(FormFixture& f, std::uint32_t seed) : f_(f), form_(*f.form), random_(seed) {
+        // Watch the selection and the Place edit's leave handler without changing what they
+        // do: a failure still travels on to the error report.
+        const Notify select = form_.ListBoxI->OnClick;
+        form_.ListBoxI->OnClick = [this, select](QObject* sender) {
+            selectionRan_ = true;
+            const int row = form_.ListBoxI->ItemIndex();
+            textAtSelection_ =
+                row < 0 ? std::string() : std::string(form_.ListBoxI->Line(std::size_t(row)));
+            try {
+                select(sender);
+            } catch (...) {
+                selectionFailed_ = true;
+                throw;
+            }
+        };
+        const Notify leave = form_.LEI_LOC->OnExit;
+        form_.LEI_LOC->OnExit = [this, leave](QObject* sender) {
+            try {
+                leave(sender);
+            } catch (...) {
+                ++leaveFailures_;
+                throw;
+            }
+        };
+    }
+
+    // Runs one action and returns what went wrong, or nothing.
+    std::optional<std::string> step() {
+        const std::vector<std::string> before = allLines(f_);
+        const int selectedBefore = form_.ListBoxI->ItemIndex();
+        const bool leaveMayRun = QApplication::focusWidget() == form_.LEI_LOC;
+        const std::size_t reportsBefore = f_.reports.size();
+        selectionRan_ = selectionFailed_ = false;
+        inputError_.reset();
+        leaveFailures_ = 0;
+
+        const Kind kind = act();
+
+        const std::vector<std::string> after = allLines(f_);
+        const int selected = form_.ListBoxI->ItemIndex();
+        if (after.size() != before.size()) {
+            return "the number of lines changed";
+        }
+        if (kind == Kind::SaveLoad) {
+            if (after != before) {
+                return std::string("saving and loading changed the list");
+            }
+            failed_.reset();
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const bool mayChange = int(i) == selected || (leaveMayRun && int(i) == selectedBefore);
+            if (!mayChange && after[i] != before[i]) {
+                return "line " + std::to_string(i) + " changed while not selected: '" + after[i] +
+                       "'";
+            }
+            if (kind != Kind::Raw && IsComment(before[i]) && after[i] != before[i]) {
+                return "comment line " + std::to_string(i) + " changed by a non-raw action";
+            }
+        }
+        const std::size_t expectedReports =
+            reportsBefore + std::size_t(leaveFailures_) + (selectionFailed_ ? 1 : 0);
+        if (f_.reports.size() != expectedReports) {
+            return "expected " + std::to_string(expectedReports) + " reports, saw " +
+                   std::to_string(f_.reports.size()) + ": " + reportsText(f_).toStdString();
+        }
+        for (std::size_t i = reportsBefore; i < f_.reports.size(); ++i) {
+            if (!LooksLikeConversionReport(f_.reports[i])) {
+                return "unexpected report: " + f_.reports[i];
+            }
+        }
+        counts_.leaveFailures += leaveFailures_;
+        if (selected < 0) {
+            return std::nullopt;
+        }
+        const std::string line = after[std::size_t(selected)];
+        if (form_.LEI_ITEM->Text() != line) {
+            return "LEI_ITEM '" + form_.LEI_ITEM->Text() + "' is not the selected line";
+        }
+
+        if (selectionRan_) {
+            ++counts_.selections;
+            failed_.reset();
+            if (selectionFailed_) {
+                ++counts_.failedSelections;
+                failed_ = Failure{selected, textAtSelection_, true};
+            } else if (IsComment(textAtSelection_)) {
+                ++counts_.commentSelections;
+                if (auto wrong = checkCleared()) {
+                    return wrong;
+                }
+            } else if (line != textAtSelection_ && line != Composed(form_)) {
+                return "a selection left '" + line + "', neither the line as it was nor '" +
+                       Composed(form_) + "'";
+            }
+        }
+        const bool failurePending = failed_ && failed_->row == selected;
+        if (kind == Kind::Raw && failurePending) {
+            failed_->untouched = false;
+        }
+        if (failurePending && failed_->untouched && line != failed_->text) {
+            return "after a failed selection the line became '" + line + "' instead of '" +
+                   failed_->text + "'";
+        }
+        if (inputError_) {
+            return inputError_;
+        }
+        return std::nullopt;
+    }
+
+    const std::string& lastAction() const { return action_; }
+
+    // What the session went through, to show that it reached the paths it is meant to check.
+    struct Counts {
+        int selections = 0;
+        int failedSelections = 0;
+        int commentSelections = 0;
+        int leaveFailures = 0;
+        int rebuiltEdits = 0; // field inputs that changed a record line
+    };
+    const Counts& counts() const { return counts_; }
+
+private:
+    struct Failure {
+        int row;
+        std::string text;
+        bool untouched; // no raw edit since
+    };
+
+    std::optional<std::string> checkCleared() const {
+        for (const Edit* edit : FieldEdits(form_)) {
+            const std::string expected = edit == form_.LEI_SCRIPT ? "{}" : "";
+            if (edit->Text() != expected) {
+                return "a comment line left " + edit->objectName().toStdString() + " holding '" +
+                       edit->Text() + "'";
+            }
+        }
+        if (form_.CBI_TYPE->ItemIndex() != -1 || form_.CBI_SEX->ItemIndex() != -1) {
+            return std::string("a comment line left a drop-down with an entry selected");
+        }
+        for (const CheckBox* box : form_.CBI_Class) {
+            if (box->Checked()) {
+                return "a comment line left " + box->objectName().toStdString() + " checked";
+            }
+        }
+        for (const CheckBox* box : form_.CBI_Place) {
+            if (box->Checked()) {
+                return "a comment line left " + box->objectName().toStdString() + " checked";
+            }
+        }
+        return std::nullopt;
+    }
+
+    int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+    template <typename T> const T& pick(const std::vector<T>& from) {
+        return from[std::size_t(below(int(from.size())))];
+    }
+    QString someKeys() {
+        static const QString alphabet = "0123456789xabcF, {}/-";
+        QString keys;
+        for (int n = below(3) + 1; n > 0; --n) {
+            keys += alphabet[below(int(alphabet.size()))];
+        }
+        return keys;
+    }
+    QString someValue() {
+        static const std::vector<QString> values = {
+            "",    "0",     "7",    "0x10",  "0xFFFFFFFF", "40000", "33000",
+            "abc", " 4",    "-1",   "15",    "True",       "1,2",   "{x}",
+            "/",   "65535", "1024", "32768", "3",          "007",   "2147483647"};
+        return pick(values);
+    }
+    // Every single input goes through here. During a field edit, each key press and click must
+    // leave a selected record line as the composition of the controls, or leave both alone: a
+    // key press rebuilds once, so a "/" typed first into ID makes the line a comment that the
+    // following keys no longer rebuild.
+    void input(const std::function<void()>& doIt) {
+        if (kind_ != Kind::FieldEdit || inputError_) {
+            doIt();
+            return;
+        }
+        const int row = form_.ListBoxI->ItemIndex();
+        const std::string lineBefore =
+            row < 0 ? std::string() : std::string(form_.ListBoxI->Line(std::size_t(row)));
+        const std::string composedBefore = Composed(form_);
+        doIt();
+        if (row < 0 || row != form_.ListBoxI->ItemIndex() || IsComment(lineBefore) ||
+            (failed_ && failed_->row == row)) {
+            return;
+        }
+        const std::string line(form_.ListBoxI->Line(std::size_t(row)));
+        const std::string composed = Composed(form_);
+        counts_.rebuiltEdits += line != lineBefore ? 1 : 0;
+        if (line != composed && !(composed == composedBefore && line == lineBefore)) {
+            inputError_ = "after a field edit the line is '" + line + "', the controls compose '" +
+                          composed + "'";
+        }
+    }
+    void keys(QWidget* target, const QString& text) {
+        action_ += " '" + text.toStdString() + "'";
+        for (const QChar c : text) {
+            input([&] { QTest::keyClicks(target, QString(c)); });
+        }
+    }
+    void key(Qt::Key k, const char* name, Qt::KeyboardModifiers modifiers = {}) {
+        action_ += std::string(" ") + name;
+        QWidget* target = QApplication::focusWidget();
+        input([&] { QTest::keyClick(target != nullptr ? target : form_.ListBoxI, k, modifiers); });
+    }
+    void click(QWidget* widget) {
+        input([&] { clickOn(widget); });
+    }
+    void box(CheckBox* checkBox) {
+        input([&] { clickBox(checkBox); });
+    }
+    void retypeKeyByKey(QLineEdit* edit, const QString& text) {
+        click(edit);
+        input([&] { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); });
+        if (text.isEmpty()) {
+            input([&] { QTest::keyClick(edit, Qt::Key_Delete); });
+        }
+        for (const QChar c : text) {
+            input([&] { QTest::keyClicks(edit, QString(c)); });
+        }
+    }
+    void focusList() {
+        if (QApplication::focusWidget() != form_.ListBoxI) {
+            form_.ListBoxI->setFocus(Qt::TabFocusReason);
+        }
+    }
+
+    Kind act() {
+        const int roll = below(100);
+        kind_ = roll < 22   ? Kind::Select
+                : roll < 84 ? Kind::FieldEdit
+                : roll < 99 ? Kind::Raw
+                            : Kind::SaveLoad;
+        const std::vector<Edit*> edits = FieldEdits(form_);
+        if (roll < 14) {
+            const int row = below(int(form_.ListBoxI->Count()));
+            action_ = "click line " + std::to_string(row);
+            f_.clickLine(row);
+            return Kind::Select;
+        }
+        if (roll < 22) {
+            action_ = "list key";
+            focusList();
+            static const std::vector<std::pair<Qt::Key, const char*>> moves = {
+                {Qt::Key_Down, "Down"}, {Qt::Key_Down, "Down"},     {Qt::Key_Up, "Up"},
+                {Qt::Key_Up, "Up"},     {Qt::Key_PageDown, "PgDn"}, {Qt::Key_Home, "Home"},
+                {Qt::Key_End, "End"}};
+            const auto& move = pick(moves);
+            key(move.first, move.second);
+            return Kind::Select;
+        }
+        if (roll < 40) {
+            Edit* edit = pick(edits);
+            action_ = "type into " + edit->objectName().toStdString();
+            click(edit);
+            key(Qt::Key_End, "End");
+            keys(edit, someKeys());
+            return Kind::FieldEdit;
+        }
+        if (roll < 45) {
+            Edit* edit = pick(edits);
+            action_ = "backspace in " + edit->objectName().toStdString();
+            click(edit);
+            key(Qt::Key_End, "End");
+            key(Qt::Key_Backspace, "Backspace");
+            return Kind::FieldEdit;
+        }
+        if (roll < 53) {
+            Edit* edit = pick(edits);
+            const QString value = someValue();
+            action_ =
+                "retype " + edit->objectName().toStdString() + " as '" + value.toStdString() + "'";
+            retypeKeyByKey(edit, value);
+            return Kind::FieldEdit;
+        }
+        if (roll < 61) {
+            ComboBox* combo = below(2) == 0 ? form_.CBI_TYPE : form_.CBI_SEX;
+            action_ = "drop-down " + combo->objectName().toStdString();
+            click(combo);
+            switch (below(4)) {
+            case 0:
+                key(Qt::Key_Down, "Down");
+                break;
+            case 1:
+                key(Qt::Key_Up, "Up");
+                break;
+            case 2:
+                key(Qt::Key_Backspace, "Backspace");
+                break;
+            default:
+                key(Qt::Key_A, "Ctrl+A", Qt::ControlModifier);
+                keys(combo, QString("0123456789mfq"[below(13)]));
+            }
+            return Kind::FieldEdit;
+        }
+        if (roll < 69) {
+            const int bit = below(29); // CBI_29 and CBI_30 cannot be clicked
+            action_ = "click CBI_" + std::to_string(bit);
+            box(form_.CBI_Class[std::size_t(bit)]);
+            return Kind::FieldEdit;
+        }
+        if (roll < 72) {
+            action_ = "click Check All";
+            box(form_.CBI_CHECKALL);
+            return Kind::FieldEdit;
+        }
+        if (roll < 78) {
+            static const std::vector<int> enabled = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
+            CheckBox* place = form_.CBI_Place[std::size_t(pick(enabled))];
+            action_ = "click " + place->objectName().toStdString();
+            box(place);
+            return Kind::FieldEdit;
+        }
+        if (roll < 84) {
+            action_ = "Place edit";
+            if (below(2) == 0) {
+                const QString value = someValue();
+                action_ += " retyped '" + value.toStdString() + "'";
+                retypeKeyByKey(form_.LEI_LOC, value);
+            } else {
+                click(form_.LEI_LOC);
+            }
+            switch (below(3)) {
+            case 0:
+                key(Qt::Key_Tab, "Tab");
+                break;
+            case 1:
+                key(Qt::Key_Backtab, "Shift+Tab", Qt::ShiftModifier);
+                break;
+            default: {
+                Edit* other = pick(edits);
+                action_ += " then click " + other->objectName().toStdString();
+                click(other);
+            }
+            }
+            return Kind::FieldEdit;
+        }
+        if (roll < 99) {
+            action_ = "raw edit";
+            QLineEdit* raw = form_.LEI_ITEM;
+            click(raw);
+            switch (below(5)) {
+            case 0:
+                key(Qt::Key_End, "End");
+                keys(raw, someKeys());
+                break;
+            case 1:
+                key(Qt::Key_Home, "Home");
+                keys(raw, "/");
+                break;
+            case 2:
+                key(Qt::Key_Home, "Home");
+                key(Qt::Key_Delete, "Delete");
+                break;
+            case 3:
+                key(Qt::Key_End, "End");
+                key(Qt::Key_Backspace, "Backspace");
+                break;
+            default: {
+                static const std::vector<std::string> lines = SessionLines();
+                const std::string& line = pick(lines);
+                action_ += " retyped as '" + line.substr(0, 60) + "'";
+                retypeKeyByKey(raw, QString::fromLatin1(line.data(), qsizetype(line.size())));
+            }
+            }
+            return Kind::Raw;
+        }
+        action_ = "save and load";
+        const QString path = f_.dir.filePath("session.txt");
+        f_.save->Next(path);
+        form_.ActionSaveDB->trigger();
+        f_.open->Next(path);
+        form_.ActionLoadDB->trigger();
+        return Kind::SaveLoad;
+    }
+
+    FormFixture& f_;
+    TForm1& form_;
+    std::mt19937 random_;
+    std::string action_;
+    std::optional<Failure> failed_;
+    Kind kind_ = Kind::Select;
+    Counts counts_;
+    std::optional<std::string> inputError_;
+
+    bool selectionRan_ = false;
+    bool selectionFailed_ = false;
+    std::string textAtSelection_;
+    int leaveFailures_ = 0;
+};
+
+std::uint32_t FromEnvironment(const char* name, std::uint32_t fallback) {
+    const QByteArray value = qgetenv(name);
+    bool ok = false;
+    const uint parsed = value.toUInt(&ok);
+    return ok ? parsed : fallback;
+}
+
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+
+private slots:
+    void randomSession() {
+        const std::uint32_t seed = FromEnvironment("TF_SESSION_SEED", 20261213);
+        const std::uint32_t actions = FromEnvironment("TF_SESSION_ACTIONS", 3000);
+        qInfo("session seed %u (replay with TF_SESSION_SEED=%u), %u actions", seed, seed, actions);
+
+        FormFixture f;
+        f.load(SessionLines());
+        QVERIFY(f.show());
+        Session session(f, seed);
+        std::deque<std::string> recent;
+        for (std::uint32_t i = 0; i < actions; ++i) {
+            const std::optional<std::string> wrong = session.step();
+            recent.push_back(std::to_string(i) + ": " + session.lastAction());
+            if (recent.size() > 12) {
+                recent.pop_front();
+            }
+            if (wrong) {
+                std::string trail;
+                for (const std::string& action : recent) {
+                    trail += "\n    " + action;
+                }
+                QFAIL(qPrintable(QString::fromStdString("seed " + std::to_string(seed) +
+                                                        ", action " + std::to_string(i) + ": " +
+                                                        *wrong + "\n  recent actions:" + trail)));
+            }
+        }
+        const Session::Counts& counts = session.counts();
+        qInfo("%d selections (%d failed, %d of comments), %d failed Place leaves, %d field "
+              "inputs that rebuilt a line",
+              counts.selections, counts.failedSelections, counts.commentSelections,
+              counts.leaveFailures, counts.rebuiltEdits);
+        if (actions >= 1000) { // long enough to have met every kind of line
+            QVERIFY(counts.failedSelections > 0 && counts.commentSelections > 0 &&
+                    counts.rebuiltEdits > 0);
+        }
+
+        // The whole session must also survive a save and a load.
+        const std::vector<std::string> lines = allLines(f);
+        const QString path = f.dir.filePath("final.txt");
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+        f.open->Next(path);
+        f.form->ActionLoadDB->trigger();
+        QVERIFY(allLines(f) == lines);
+        QCOMPARE(f.open->Unexpected() + f.save->Unexpected(), 0);
+    }
+};
+
+QTEST_MAIN(TestSession)
+#include "tst_session.moc"
