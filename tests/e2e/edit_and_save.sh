@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# The real program under a virtual X server, driven by synthetic mouse and key events: load a
+# copy of the example item DB through the start-up dialog, select a record, change its Price
+# and untick a class box, save through the save dialog under a new name, exit, and compare the
+# saved file with the expected bytes. Leaves screenshots in the work folder.
+#
+# Usage: edit_and_save.sh TALLYFORGE ITEMS_TXT WORK_DIR
+# Exit 77 (skipped) when xvfb-run or xdotool is missing.
+set -euo pipefail
+
+exe=$1
+items=$2
+work=$3
+
+for tool in xvfb-run xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed"
+        exit 77
+    fi
+done
+
+if [ -z "${TF_E2E_ON_DISPLAY:-}" ]; then
+    rm -rf "$work"
+    mkdir -p "$work"
+    # -a looks for a free display from a random start, so parallel tests do not collide.
+    TF_E2E_ON_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 400)) \
+        -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
+fi
+
+export QT_QPA_PLATFORM=xcb
+caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
+copy=$work/items.txt
+saved=$work/edited.txt
+cp "$items" "$copy"
+
+fail() {
+    echo "FAIL: $*"
+    screenshot failure
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    exit 1
+}
+
+screenshot() {
+    if command -v import >/dev/null; then
+        import -window root "$work/$1.png" 2>/dev/null || true
+    fi
+}
+
+# Waits up to 20 s for a visible window whose title matches, and prints its id.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# A click at a point of the main window's client area (below the menu bar).
+click_client() {
+    xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
+    sleep 0.3
+}
+
+"$exe" >"$work/tallyforge.log" 2>&1 &
+app=$!
+
+# The open dialog comes before the main window: type the path into its file name field.
+dialog=$(window '^Open$') || fail "no open dialog"
+if xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1; then
+    fail "the main window appeared before the open dialog"
+fi
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 10 "$copy"
+xdotool key Return
+
+main=$(window "^$caption\$") || fail "no main window after the open dialog"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# The form's client area is 630 x 485 below the menu bar; no window manager adds a frame.
+left=$X
+top=$((Y + HEIGHT - 485))
+
+# Line 4 of the file (row 3) is the first record. The list starts at (456, 32), rows 13 high.
+click_client 520 $((32 + 2 + 3 * 13 + 6))
+# Price at (48, 96), 57 x 21: replace its text.
+click_client 76 106
+xdotool key ctrl+a
+xdotool type --delay 20 777
+sleep 0.3
+# "Novice", class bit 0, at (8, 37) in the class group at (215, 24): its check square.
+click_client $((215 + 8 + 7)) $((24 + 37 + 8))
+screenshot after-edit
+
+# File menu, Save Item DB (the access letters), then the save dialog.
+xdotool key alt+f
+sleep 0.3
+xdotool key s
+dialog=$(window '^Save As$') || fail "no save dialog"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool type --delay 10 "$saved"
+xdotool key Return
+for _ in $(seq 50); do
+    [ -s "$saved" ] && break
+    sleep 0.2
+done
+[ -s "$saved" ] || fail "nothing saved to $saved"
+screenshot after-save
+
+# File menu, Exit: the program ends with exit code 0.
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.2
+done
+if kill -0 "$app" 2>/dev/null; then
+    fail "the program did not exit"
+fi
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "exit code $status"
+
+# Selecting the record put it in the editor's form (all class bits from 0xFFFFFFFF, Job
+# 2147483647); the Price edit and unticking Novice (bit 0) give the line below. Every other
+# line is saved as it was loaded, each ending in CR LF.
+edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483646,7,2,,,,,,{ restore hp,40,55; }'
+awk -v line="$edited" 'NR == 4 { print line "\r"; next } { print }' "$items" >"$work/expected.txt"
+if ! cmp "$work/expected.txt" "$saved"; then
+    diff <(tr -d '\r' <"$work/expected.txt") <(tr -d '\r' <"$saved") || true
+    fail "the saved file differs from the expected one"
+fi
+cmp -s "$items" "$copy" || fail "the loaded file was changed"
+echo "PASS: the saved file holds the edit"
