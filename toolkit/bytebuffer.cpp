@@ -1,6 +1,13 @@
-// ByteBuffer: anonymous mappings instead of the heap, so that a large buffer can sit on 2 MiB
-// pages. Faulting in a fresh 4 KiB page costs about 10 us, which for a file of a hundred
-// megabytes outweighs reading and splitting it; a huge page is faulted once for 512 of those.
+// ByteBuffer: anonymous mappings instead of the heap, aligned so that a large buffer can sit on
+// 2 MiB pages where the system puts anonymous memory on huge pages anyway. Faulting in fresh
+// memory outweighs reading and splitting a file of a hundred megabytes, so the buffer is mapped
+// once, at its final size.
+//
+// Huge pages are not asked for (no MADV_HUGEPAGE). In a virtual machine that hands free memory
+// back to its host (free page reporting), a huge page comes from returned memory nearly every
+// time and costs the host faults for all of it: touching fresh memory measured 12 to 17 us per
+// 4 KiB on huge pages against 2 to 3 us on small ones, and loading a million lines took 430 ms
+// instead of 200 ms. On a machine without that, huge pages save only some 25 ms per 100 MB.
 
 #include "toolkit/linestore.h"
 
@@ -65,8 +72,6 @@ ByteBuffer::ByteBuffer(std::size_t size) {
     data_ = raw + head;
     mapped_ = length;
     size_ = size;
-    // Only a request: without transparent huge pages the range simply stays on small pages.
-    madvise(data_, mapped_, MADV_HUGEPAGE);
 }
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept

@@ -63,7 +63,7 @@ private:
     void checkIndex(std::size_t index) const;
 
     ByteBuffer text_;
-    // One allocation for the whole index, so that it gets huge pages too: count_ starts, then
+    // One allocation for the whole index, mapped like the text: count_ starts, then
     // count_ lengths.
     ByteBuffer index_;
     std::size_t count_ = 0;
