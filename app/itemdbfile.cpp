@@ -14,11 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
 
 namespace {
+
+constexpr qint64 kWritePiece = qint64{1} << 20;
 
 // Paths in messages are shown byte for byte, like every other text of the editor.
 std::string shownPath(const QString& path) {
@@ -122,9 +125,18 @@ void WriteItemDbFile(const QString& path, const LineStore& lines) {
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Out of memory");
     }
+    // The text goes out in pieces of 1 MiB rather than in one write: on a virtual machine that
+    // hands free memory back to its host, one write of 127 MB into the page cache took 80 to
+    // 670 ms, pieces of 256 KiB to 2 MiB took 35 to 55 ms (most likely the one large write gets
+    // large page-cache folios, which come from memory the host has to fault in again).
+    // Elsewhere the pieces cost a hundred system calls, nothing more.
     const auto size = static_cast<qint64>(text.size());
-    if (size != 0 && file.write(text.data(), size) != size) {
-        throw EWriteError("Stream write error");
+    for (qint64 done = 0; done < size;) {
+        const qint64 piece = std::min(kWritePiece, size - done);
+        if (file.write(text.data() + done, piece) != piece) {
+            throw EWriteError("Stream write error");
+        }
+        done += piece;
     }
     // Until commit the target is untouched; leaving by an exception discards the temporary file.
     if (!file.commit()) {

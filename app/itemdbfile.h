@@ -1,5 +1,6 @@
 #pragma once
-// Loading and saving the item DB file: the whole file in one read, the whole text in one write.
+// Loading and saving the item DB file: the whole file in one read; the whole text built in one
+// buffer and written from it.
 
 #include "toolkit/linestore.h"
 
