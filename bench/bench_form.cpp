@@ -5,12 +5,11 @@
 // medians over the runs, each time beside a bare read of the same file taken in the same run.
 //
 //   bench_form [--sizes=20000,1000000,5000000] [--runs=5] [--big-runs=3] [--plain-runs=3]
-//              [--dir=PATH] [--warm-memory=no]
+//              [--dir=PATH]
 //
 // --big-runs applies to sizes from two million lines up; --plain-runs are extra runs without
 // transparent huge pages (0: none), for the load target that must hold without them; --dir
-// keeps the generated files there instead of in a temporary folder removed at the end;
-// --warm-memory=no skips touching the memory the runs will need first (see warmMemory).
+// keeps the generated files there instead of in a temporary folder removed at the end.
 
 #include "form_probe.h"
 #include "itemdbgen.h"
@@ -18,13 +17,11 @@
 #include <QtGlobal>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -48,11 +45,10 @@ struct Options {
     int bigRuns = 3;
     int plainRuns = 3;
     std::string dir;
-    bool warmMemory = true;
 };
 
 using Figures = std::map<std::string, double>;
-// Medians: by probe kind ("thp" or "plain"), then by line count, then by figure.
+// Medians: by probe kind ("default" or "plain"), then by line count, then by figure.
 using Table = std::map<std::string, std::map<std::size_t, Figures>>;
 // The same with every run's figure.
 using RunFigures =
@@ -79,7 +75,6 @@ Options parseOptions(int argc, char** argv) {
         {"--big-runs", [&](const std::string& v) { options.bigRuns = std::stoi(v); }},
         {"--plain-runs", [&](const std::string& v) { options.plainRuns = std::stoi(v); }},
         {"--dir", [&](const std::string& v) { options.dir = v; }},
-        {"--warm-memory", [&](const std::string& v) { options.warmMemory = v != "no"; }},
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -257,14 +252,14 @@ private:
         return found->second;
     }
 
-    std::function<std::optional<double>(std::size_t)> plain(const std::string& key,
-                                                            const std::string& kind = "thp") const {
+    std::function<std::optional<double>(std::size_t)>
+    plain(const std::string& key, const std::string& kind = "default") const {
         return [this, key, kind](std::size_t size) { return figure(kind, size, key); };
     }
 
     std::function<std::optional<double>(std::size_t)>
     quotient(const std::string& top, const std::string& bottom,
-             const std::string& kind = "thp") const {
+             const std::string& kind = "default") const {
         return [this, top, bottom, kind](std::size_t size) -> std::optional<double> {
             const auto a = figure(kind, size, top);
             const auto b = figure(kind, size, bottom);
@@ -325,7 +320,7 @@ private:
 
     std::vector<Row> buildRows() const {
         const auto fileMiB = [this](std::size_t size) {
-            return figure("thp", size, "file_mib").value_or(0);
+            return figure("default", size, "file_mib").value_or(0);
         };
         const auto load = plain("load_paint_ms");
         const auto loadPlain = plain("load_paint_ms", "plain");
@@ -384,35 +379,11 @@ private:
     const Table& table_;
 };
 
-// Touches and frees as much memory as the largest runs need, on huge pages where the system
-// gives them. A virtual machine may back its memory lazily: the first use of a page since the
-// machine started then costs a fault in the host, about 10 us per 4 KiB, and a run that happens
-// to be first to reach that memory would time the host instead of the editor. Returns the
-// milliseconds it took, which shows how cold the memory was.
-double warmMemory(std::size_t bytes) {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    bytes = (bytes + kHugePage - 1) / kHugePage * kHugePage;
-    const auto start = std::chrono::steady_clock::now();
-    void* block =
-        ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) {
-        return 0;
-    }
-    ::madvise(block, bytes, MADV_HUGEPAGE);
-    auto* bytesOf = static_cast<volatile char*>(block);
-    for (std::size_t i = 0; i < bytes; i += 4096) {
-        bytesOf[i] = 1;
-    }
-    ::munmap(block, bytes);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
-
 // Every run's figure, lowest to highest, for the times: how far the medians can be trusted on
 // a shared machine.
 void printSpread(const Options& options, const RunFigures& all) {
     std::printf("\nall runs, lowest to highest, ms:\n");
-    for (const std::string kind : {"thp", "plain"}) {
+    for (const std::string kind : {"default", "plain"}) {
         const auto byKind = all.find(kind);
         if (byKind == all.end()) {
             continue;
@@ -468,7 +439,6 @@ int drive(const Options& options) {
         fs::create_directories(dir);
     }
     const std::string loadBefore = firstLineOf("/proc/loadavg");
-    std::size_t largest = 0;
 
     std::map<std::size_t, std::string> files;
     for (std::size_t size : options.sizes) {
@@ -482,16 +452,6 @@ int drive(const Options& options) {
             }
         }
         files[size] = file.string();
-        largest = std::max<std::size_t>(largest, fs::file_size(file));
-    }
-    std::string warmed = "not warmed (--warm-memory=no)";
-    if (options.warmMemory) {
-        // A load holds the file and its index; a save adds the file text once more.
-        const std::size_t bytes = 3 * largest;
-        const double ms = warmMemory(bytes);
-        warmed = "warmed first: " + std::to_string(bytes >> 20) + " MiB touched in " +
-                 fixed(ms, 0) + " ms";
-        std::fprintf(stderr, "memory %s\n", warmed.c_str());
     }
 
     // Runs take turns between the sizes; each kind and size keeps all its runs' figures.
@@ -505,7 +465,7 @@ int drive(const Options& options) {
     const int most = std::max(options.runs, options.plainRuns);
     const std::string self = selfPath();
     for (int run = 0; run < most; ++run) {
-        for (const std::string kind : {"thp", "plain"}) {
+        for (const std::string kind : {"default", "plain"}) {
             for (std::size_t size : options.sizes) {
                 if (run >= runsOf(kind, size)) {
                     continue;
@@ -538,7 +498,6 @@ int drive(const Options& options) {
                 qVersion(), ::sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("transparent huge pages: %s\n",
                 firstLineOf("/sys/kernel/mm/transparent_hugepage/enabled").c_str());
-    std::printf("memory: %s\n", warmed.c_str());
     std::printf("load average before: %s\n", loadBefore.c_str());
     std::printf("load average after:  %s\n", loadAfter.c_str());
     std::printf("medians over %d runs (%d from 2M lines up; %d more without huge pages),\n"
