@@ -1,0 +1,182 @@
+// The system's open and save dialogs as the window uses them: each proposes the path last
+// confirmed in that same dialog, a Cancel keeps what it remembered, and neither learns from the
+// other. Qt's own dialog runs offscreen, so the test answers it with keys like a user.
+
+#include "app/form1.h"
+#include "toolkit/errorreport.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QCompleter>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+// What a user does with the dialog when it comes up.
+struct Answer {
+    // Paste: the path goes into the file-name field in one change, as a paste does. Typed key
+    // by key, the dialog would follow every folder on the way while its listing still loads.
+    enum Kind { Paste, AcceptProposal, Cancel } kind;
+    QString path; // for Paste
+};
+
+QLineEdit* fileNameEdit(QFileDialog* dialog) {
+    return dialog->findChild<QLineEdit*>("fileNameEdit");
+}
+
+// The full path in the dialog's file-name field, empty when the field is.
+QString proposal(QFileDialog* dialog) {
+    const QString typed = fileNameEdit(dialog)->text();
+    return typed.isEmpty() ? QString() : QDir(dialog->directory()).filePath(typed);
+}
+
+// Waits (inside the dialog's own event loop) for the next file dialog, notes what it proposes
+// and answers it.
+class DialogUser : public QObject {
+public:
+    QStringList proposals;
+
+    void answerNext(Answer answer) {
+        auto* poll = new QTimer(this);
+        int tries = 0;
+        connect(poll, &QTimer::timeout, this, [this, poll, answer, tries]() mutable {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible() || fileNameEdit(dialog) == nullptr) {
+                if (++tries == 1000) {
+                    poll->deleteLater(); // no dialog came: the caller's checks will tell
+                    poll->stop();
+                }
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            proposals << proposal(dialog);
+            QLineEdit* edit = fileNameEdit(dialog);
+            switch (answer.kind) {
+            case Answer::Paste:
+                QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+                QApplication::clipboard()->setText(answer.path);
+                QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+                // A completion list may open over the field: close it, as a user would with
+                // Escape, so that Return goes to the dialog.
+                if (edit->completer() != nullptr && edit->completer()->popup()->isVisible()) {
+                    QTest::keyClick(edit->completer()->popup(), Qt::Key_Escape);
+                }
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case Answer::AcceptProposal:
+                QTest::keyClick(edit, Qt::Key_Return);
+                break;
+            case Answer::Cancel:
+                QTest::keyClick(dialog, Qt::Key_Escape);
+                break;
+            }
+        });
+        poll->start(10);
+    }
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QStringList listLines(const TForm1& form) {
+    QStringList lines;
+    for (std::size_t i = 0; i < form.ListBoxI->Count(); ++i) {
+        const std::string_view line = form.ListBoxI->Line(i);
+        lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    return lines;
+}
+
+} // namespace
+
+class TestFileDialogs : public QObject {
+    Q_OBJECT
+
+    QStringList reports_;
+
+private slots:
+    void initTestCase() {
+        SystemFileDialog::UseQtDialogs(true);
+        SetErrorReportDisplay([this](const std::string&, const std::string& text) {
+            reports_ << QString::fromStdString(text);
+        });
+    }
+    void cleanupTestCase() { SetErrorReportDisplay(nullptr); }
+
+    void eachDialogProposesItsOwnLastPath() {
+        QTemporaryDir dir;
+        const QString a = dir.filePath("a.txt");
+        const QString b = dir.filePath("b.txt");
+        const QString c = dir.filePath("c.txt");
+        QVERIFY(writeFile(a, "a1\r\n"));
+        QVERIFY(writeFile(c, "c1\r\nc2"));
+
+        // The start-up load: nothing confirmed yet, so the field is empty.
+        DialogUser user;
+        user.answerNext({Answer::Paste, a});
+        std::unique_ptr<TForm1> form =
+            CreateForm1(std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Open),
+                        std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Save));
+        QCOMPARE(user.proposals, QStringList{QString()});
+        QCOMPARE(listLines(*form), QStringList{"a1"});
+        form->show();
+
+        struct Step {
+            const char* what;
+            QAction* action;
+            QString proposed;
+            Answer answer;
+            QStringList lines; // the list afterwards
+            QByteArray saved;  // what b.txt holds afterwards
+        };
+        // clang-format off
+        const Step steps[] = {
+            {"load again",                  form->ActionLoadDB, a,  {Answer::Cancel, {}},
+             {"a1"},       "<missing>"},
+            {"first save, after a load",    form->ActionSaveDB, "", {Answer::Paste, b},
+             {"a1"},       "a1\r\n"},
+            {"second save",                 form->ActionSaveDB, b,  {Answer::AcceptProposal, {}},
+             {"a1"},       "a1\r\n"},
+            {"load after saves",            form->ActionLoadDB, a,  {Answer::Paste, c},
+             {"c1", "c2"}, "a1\r\n"},
+            {"load remembers the new file", form->ActionLoadDB, c,  {Answer::Cancel, {}},
+             {"c1", "c2"}, "a1\r\n"},
+            {"save after loads",            form->ActionSaveDB, b,  {Answer::Cancel, {}},
+             {"c1", "c2"}, "a1\r\n"},
+            {"a Cancel keeps the path",     form->ActionSaveDB, b,  {Answer::AcceptProposal, {}},
+             {"c1", "c2"}, "c1\r\nc2\r\n"},
+        };
+        // clang-format on
+        for (const Step& step : steps) {
+            user.proposals.clear();
+            user.answerNext(step.answer);
+            step.action->trigger();
+            QVERIFY2(user.proposals.size() == 1, step.what);
+            QVERIFY2(
+                user.proposals.front() == step.proposed,
+                qPrintable(QString("%1: proposed '%2'").arg(step.what, user.proposals.front())));
+            QVERIFY2(listLines(*form) == step.lines, step.what);
+            QVERIFY2(readFile(b) == step.saved, step.what);
+        }
+        QCOMPARE(reports_, QStringList());
+    }
+};
+
+QTEST_MAIN(TestFileDialogs)
+#include "tst_filedialogs.moc"

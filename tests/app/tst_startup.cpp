@@ -1,0 +1,301 @@
+// The window's life: the start-up load that comes before the window, loading and saving from
+// the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
+
+#include "tests/support/formfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+// Whether the main window exists and shows, looked up the way a user would see it.
+QString mainWindowState() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == "Form1") {
+            return widget->isVisible() ? "visible" : "hidden";
+        }
+    }
+    return "absent";
+}
+
+// A scripted dialog that notes, each time it is shown, how the main window stood.
+class WatchingDialog : public ScriptedFileDialog {
+public:
+    QStringList windowAtExecute;
+    bool Execute() override {
+        windowAtExecute << mainWindowState();
+        return ScriptedFileDialog::Execute();
+    }
+};
+
+// What the editor shows: every edit's text, both drop-downs and every box, one entry each.
+QStringList editorState(const TForm1& form) {
+    QStringList state;
+    for (const Edit* edit : form.findChildren<Edit*>()) {
+        state << edit->objectName() + "=" + QString::fromLatin1(edit->Text());
+    }
+    for (const ComboBox* combo : form.findChildren<ComboBox*>()) {
+        state << QString("%1=%2:%3")
+                     .arg(combo->objectName())
+                     .arg(combo->ItemIndex())
+                     .arg(combo->currentText());
+    }
+    for (const CheckBox* box : form.findChildren<CheckBox*>()) {
+        state << box->objectName() + (box->Checked() ? "=on" : "=off");
+    }
+    return state;
+}
+
+// The state of an editor that has shown nothing yet.
+QStringList emptyEditorState(const TForm1& form) {
+    QStringList state;
+    for (const Edit* edit : form.findChildren<Edit*>()) {
+        state << edit->objectName() + "=";
+    }
+    for (const ComboBox* combo : form.findChildren<ComboBox*>()) {
+        state << combo->objectName() + "=-1:";
+    }
+    for (const CheckBox* box : form.findChildren<CheckBox*>()) {
+        state << box->objectName() + "=off";
+    }
+    return state;
+}
+
+QStringList listLines(const TForm1& form) {
+    QStringList lines;
+    for (std::size_t i = 0; i < form.ListBoxI->Count(); ++i) {
+        const std::string_view line = form.ListBoxI->Line(i);
+        lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+    }
+    return lines;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList reportsOf(const FormFixture& f) {
+    QStringList reports;
+    for (const std::string& report : f.reports) {
+        reports << QString::fromStdString(report);
+    }
+    return reports;
+}
+
+const char* const kFirst = "501,Ember_Pick,Ember Pick,4,100,50,10,12,0,1,2,3,0,2,2,1,5,1,3,{}";
+const char* const kSecond = "502,Frost_Axe,Frost Axe,4,300,150,20,40,0,1,3,7,2,1,34,2,10,1,4,{a}";
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+
+private slots:
+    // The open dialog comes while the window is still hidden, and so does the report of a
+    // failed start-up load; then the window shows an untouched editor.
+    void startup_data() {
+        QTest::addColumn<QString>("answer"); // "cancel", "missing" or "file"
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("reportsMissing");
+        QTest::newRow("cancelled") << "cancel" << QStringList() << false;
+        QTest::newRow("missing file") << "missing" << QStringList() << true;
+        QTest::newRow("file loaded")
+            << "file" << QStringList{"// start", kFirst, "", kSecond} << false;
+    }
+    void startup() {
+        QFETCH(QString, answer);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, reportsMissing);
+        const QString missing = dir_.filePath("no-such-items.txt");
+        const QString file = dir_.filePath("startup.txt");
+        {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write("// start\r\n" + QByteArray(kFirst) + "\n\r" + QByteArray(kSecond));
+        }
+
+        QStringList reports; // each with how the main window stood when it was shown
+        SetErrorReportDisplay([&reports](const std::string&, const std::string& text) {
+            reports << QString::fromStdString(text) + " @" + mainWindowState();
+        });
+        auto open = std::make_unique<WatchingDialog>();
+        WatchingDialog* watching = open.get();
+        if (answer == "cancel") {
+            open->NextCancel();
+        } else {
+            open->Next(answer == "missing" ? missing : file);
+        }
+        std::unique_ptr<TForm1> form =
+            CreateForm1(std::move(open), std::make_unique<ScriptedFileDialog>());
+        SetErrorReportDisplay(nullptr);
+
+        QCOMPARE(watching->windowAtExecute, QStringList{"hidden"});
+        QCOMPARE(reports, reportsMissing ? QStringList{"Cannot open file " + missing + ". @hidden"}
+                                         : QStringList());
+        QVERIFY(!form->isVisible());
+
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(listLines(*form), lines);
+        QCOMPARE(form->ListBoxI->ItemIndex(), -1);
+        QCOMPARE(editorState(*form), emptyEditorState(*form));
+    }
+
+    // A load replaces the list and leaves nothing selected; the editor keeps showing the line
+    // selected before, and no line of the new list is touched.
+    void loadWhileSelected() {
+        FormFixture f;
+        f.load({"// old", kFirst});
+        QVERIFY(f.show());
+        f.clickLine(1);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+        QCOMPARE(f.form->LEI_ID->Text(), std::string("501"));
+        const QStringList shown = editorState(*f.form);
+
+        f.load({kSecond, "// new"});
+        QCOMPARE(listLines(*f.form), (QStringList{kSecond, "// new"}));
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
+        QCOMPARE(editorState(*f.form), shown);
+        QVERIFY(f.reports.empty());
+    }
+
+    // A dialog that is cancelled, or a file that cannot be read or written, changes nothing
+    // in the window: list, selection and editor stay as they were.
+    void nothingChanges_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("answer"); // a path inside the test folder, or "" for Cancel
+        QTest::addColumn<QString>("report"); // its start; the path and a full stop follow
+        QTest::newRow("load cancelled") << "load"
+                                        << ""
+                                        << "";
+        QTest::newRow("save cancelled") << "save"
+                                        << ""
+                                        << "";
+        QTest::newRow("load of a missing file") << "load"
+                                                << "gone.txt"
+                                                << "Cannot open file ";
+        QTest::newRow("save into a missing folder") << "save"
+                                                    << "gone/out.txt"
+                                                    << "Cannot create file ";
+    }
+    void nothingChanges() {
+        QFETCH(QString, action);
+        QFETCH(QString, answer);
+        QFETCH(QString, report);
+        FormFixture f;
+        f.load({kFirst, "// between", kSecond});
+        QVERIFY(f.show());
+        f.clickLine(2);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
+        const QStringList lines = listLines(*f.form);
+        const QStringList shown = editorState(*f.form);
+        const QStringList files =
+            QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        ScriptedFileDialog* dialog = action == "load" ? f.open : f.save;
+        const QString path = answer.isEmpty() ? QString() : f.dir.filePath(answer);
+        if (path.isEmpty()) {
+            dialog->NextCancel();
+        } else {
+            dialog->Next(path);
+        }
+        (action == "load" ? f.form->ActionLoadDB : f.form->ActionSaveDB)->trigger();
+
+        QVERIFY(dialog->Drained());
+        QCOMPARE(reportsOf(f), report.isEmpty() ? QStringList() : QStringList{report + path + "."});
+        QCOMPARE(listLines(*f.form), lines);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
+        QCOMPARE(editorState(*f.form), shown);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
+    }
+
+    // Saving writes the list as it stands, edits included, with CR LF after every line, and
+    // asks only the save dialog. The window is left as it was.
+    void saveWritesTheList() {
+        FormFixture f;
+        f.load({"// items", kFirst, ""});
+        QVERIFY(f.show());
+        f.clickLine(1);
+        QTest::mouseClick(f.form->LEI_NAME, Qt::LeftButton);
+        QTest::keyClick(f.form->LEI_NAME, Qt::Key_End);
+        QTest::keyClicks(f.form->LEI_NAME, "2");
+        const QByteArray edited =
+            "501,Ember_Pick2,Ember Pick,4,100,50,10,12,0,1,2,3,0,2,2,1,5,1,3,{}";
+        QCOMPARE(f.line(1), edited.toStdString());
+        const QStringList shown = editorState(*f.form);
+        const int opened = f.open->Executions();
+
+        const QString path = f.writeFile("saved.txt", "old content that is replaced");
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+
+        QCOMPARE(readFile(path), "// items\r\n" + edited + "\r\n\r\n");
+        QCOMPARE(f.save->Executions(), 1);
+        QCOMPARE(f.open->Executions(), opened); // the open dialog is not asked
+        QCOMPARE(listLines(*f.form), (QStringList{"// items", edited, ""}));
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+        QCOMPARE(editorState(*f.form), shown);
+        QVERIFY(f.reports.empty());
+    }
+
+    // "E&xit" and the window's close button end the event loop at once: no question, nothing
+    // saved, even with an edit that was not saved.
+    void exitAsksNothing_data() {
+        QTest::addColumn<bool>("byCloseButton");
+        QTest::newRow("Exit menu entry") << false;
+        QTest::newRow("close button") << true;
+    }
+    void exitAsksNothing() {
+        QFETCH(bool, byCloseButton);
+        FormFixture f;
+        f.load({kFirst});
+        const QString loaded = f.dir.filePath("load.txt");
+        const QByteArray onDisk = readFile(loaded);
+        QVERIFY(f.show());
+        f.clickLine(0);
+        QTest::mouseClick(f.form->LEI_ID, Qt::LeftButton);
+        QTest::keyClicks(f.form->LEI_ID, "9");
+        QVERIFY(f.line(0) != std::string(kFirst));
+
+        QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+        QStringList questions;
+        QTimer::singleShot(0, f.form.get(), [&] {
+            if (byCloseButton) {
+                f.form->windowHandle()->close(); // the platform's close request
+            } else {
+                f.form->Exit1->trigger();
+            }
+        });
+        // Should the program wait for an answer instead, note what it showed and give up.
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&questions] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                questions << modal->metaObject()->className();
+                modal->close();
+            }
+            QApplication::exit(1);
+        });
+        guard.start(10000);
+        const int code = QApplication::exec();
+        guard.stop();
+
+        QCOMPARE(code, 0);
+        QCOMPARE(questions, QStringList());
+        QCOMPARE(quitting.count(), 1);
+        QVERIFY(!f.form->isVisible());
+        QCOMPARE(readFile(loaded), onDisk);
+        QCOMPARE(f.save->Executions(), 0);
+        QVERIFY(f.reports.empty());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
