@@ -28,8 +28,6 @@ if [ -z "${TF_E2E_ON_DISPLAY:-}" ]; then
 fi
 
 export QT_QPA_PLATFORM=xcb
-# In the sanitizer build, leaks of the system libraries behind the X platform are not ours.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 copy=$work/items.txt
 saved=$work/edited.txt
