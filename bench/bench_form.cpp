@@ -423,10 +423,26 @@ std::string today() {
     return text;
 }
 
+// Removes a folder of generated files however the run ends: they take up to a gigabyte.
+class RemovedAtEnd {
+public:
+    RemovedAtEnd() = default;
+    RemovedAtEnd(const RemovedAtEnd&) = delete;
+    RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+    ~RemovedAtEnd() {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    std::filesystem::path path;
+};
+
 int drive(const Options& options) {
     namespace fs = std::filesystem;
     fs::path dir;
-    bool temporary = options.dir.empty();
+    const bool temporary = options.dir.empty();
+    RemovedAtEnd cleanup;
     if (temporary) {
         std::string pattern = (fs::temp_directory_path() / "tf-bench-form-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -434,6 +450,7 @@ int drive(const Options& options) {
             return 1;
         }
         dir = pattern;
+        cleanup.path = dir;
     } else {
         dir = options.dir;
         fs::create_directories(dir);
@@ -505,10 +522,6 @@ int drive(const Options& options) {
                 options.runs, std::min(options.bigRuns, options.runs), options.plainRuns);
     Report(options, table).print();
     printSpread(options, all);
-
-    if (temporary) {
-        fs::remove_all(dir);
-    }
     return 0;
 }
 
