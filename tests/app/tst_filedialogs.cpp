@@ -43,6 +43,7 @@ QString proposal(QFileDialog* dialog) {
 class DialogUser : public QObject {
 public:
     QStringList proposals;
+    QList<bool> focused; // whether the file-name field had the focus when answered
 
     void answerNext(Answer answer) {
         auto* poll = new QTimer(this);
@@ -60,6 +61,13 @@ public:
             poll->deleteLater();
             proposals << proposal(dialog);
             QLineEdit* edit = fileNameEdit(dialog);
+            // The user works in the dialog: it is the active window and the field has the
+            // focus. The dialog relies on that focus to drop the proposal's selection when
+            // another name is typed.
+            dialog->activateWindow();
+            QTest::qWaitForWindowActive(dialog);
+            QTest::mouseClick(edit, Qt::LeftButton);
+            focused << edit->hasFocus();
             switch (answer.kind) {
             case Answer::Paste:
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -134,6 +142,7 @@ private slots:
             CreateForm1(std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Open),
                         std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Save));
         QCOMPARE(user.proposals, QStringList{QString()});
+        QCOMPARE(user.focused, QList<bool>{true});
         QCOMPARE(listLines(*form), QStringList{"a1"});
         form->show();
 
@@ -165,9 +174,11 @@ private slots:
         // clang-format on
         for (const Step& step : steps) {
             user.proposals.clear();
+            user.focused.clear();
             user.answerNext(step.answer);
             step.action->trigger();
             QVERIFY2(user.proposals.size() == 1, step.what);
+            QVERIFY2(user.focused == QList<bool>{true}, step.what);
             QVERIFY2(
                 user.proposals.front() == step.proposed,
                 qPrintable(QString("%1: proposed '%2'").arg(step.what, user.proposals.front())));
