@@ -43,7 +43,7 @@ QString proposal(QFileDialog* dialog) {
 class DialogUser : public QObject {
 public:
     QStringList proposals;
-    QList<bool> focused; // whether the file-name field had the focus when answered
+    QList<bool> focused; // whether the dialog was active and its field focused when answered
 
     void answerNext(Answer answer) {
         auto* poll = new QTimer(this);
@@ -65,9 +65,9 @@ public:
             // focus. The dialog relies on that focus to drop the proposal's selection when
             // another name is typed.
             dialog->activateWindow();
-            QTest::qWaitForWindowActive(dialog);
+            const bool active = QTest::qWaitForWindowActive(dialog);
             QTest::mouseClick(edit, Qt::LeftButton);
-            focused << edit->hasFocus();
+            focused << (active && edit->hasFocus());
             switch (answer.kind) {
             case Answer::Paste:
                 QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
