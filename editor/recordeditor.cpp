@@ -100,15 +100,28 @@ void ShowRecordLine(const SelectionTargets& t, const std::string& copy, int& rea
     reached = 29;
 }
 
-// After a failed step: the text edits and drop-downs that the selection did not reach are
-// blanked, so they no longer show the previous line's values. The boxes stay as they are, like
-// the upper-flag boxes after a failed refresh; they are brought in line by the next selection.
-void BlankUnreachedFields(const FieldControls& f, int reached) {
+// After a failed step nothing the selection did not reach may go on showing the previous line:
+// the text edits and drop-downs it did not reach are blanked, and a box group whose mask it did
+// not finish setting is cleared (the Job or Place text this line gave stays in its edit). The
+// upper-flag boxes keep their states, as after any failed refresh. Rebuilds are held meanwhile,
+// so none of these writes reaches the line.
+void ClearAfterFailure(const SelectionTargets& t, int reached) {
+    const FieldControls& f = t.fields;
     auto blank = [reached](int step, Edit* edit) {
         if (step > reached) {
             edit->SetText("");
         }
     };
+    if (reached <= 14) {
+        const std::string job = f.job->Text();
+        t.classMaskToBoxes(0);
+        f.job->SetText(reached > 13 ? job : "");
+    }
+    if (reached <= 23) {
+        const std::string place = f.place->Text();
+        t.placeMaskToBoxes(0);
+        f.place->SetText(reached > 22 ? place : "");
+    }
     if (5 >= reached) {
         f.type->SetItemIndex(-1);
     }
@@ -119,12 +132,10 @@ void BlankUnreachedFields(const FieldControls& f, int reached) {
     blank(10, f.def);
     blank(11, f.range);
     blank(12, f.slot);
-    blank(13, f.job);
     blank(15, f.upper);
     if (21 >= reached) {
         f.sex->SetItemIndex(-1);
     }
-    blank(22, f.place);
     blank(24, f.wlv);
     blank(25, f.elv);
     blank(26, f.refineable);
@@ -185,7 +196,7 @@ void ShowSelectedLine(const SelectionTargets& t, EditorState& state) {
         // The rebuilds so far stored a mix of this line and the one shown before. Put the line
         // back as it was and keep rebuilds from reaching it until it is selected again.
         state.rebuildsHeld = true;
-        BlankUnreachedFields(t.fields, reached);
+        ClearAfterFailure(t, reached);
         t.item->SetText(copy);
         throw;
     }

@@ -121,6 +121,12 @@ private slots:
             }
         }
         expectNoPreviousValue(controls, "controls");
+        // A box group whose mask the selection did not finish setting is cleared, instead of
+        // showing the previous line's mask.
+        if (field <= 12) {
+            QCOMPARE(f.form->ClassMaskFromBoxes(), 0);
+        }
+        QCOMPARE(f.form->PlaceMaskFromBoxes(), 0);
 
         // Field edits, a box click and a drop-down change bring nothing of the previous line.
         typeAtEnd(f.form->LEI_WLV, "1");
