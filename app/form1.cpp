@@ -1,7 +1,7 @@
 #include "app/form1.h"
 
-#include "app/itemdbfile.h"
 #include "flags/boxtables.h"
+#include "toolkit/bytes.h"
 #include "toolkit/formstyle.h"
 
 #include <QAction>
@@ -11,7 +11,9 @@
 #include <QMenuBar>
 #include <QResizeEvent>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -68,17 +70,28 @@ const EditSpec kEdits[] = {
 };
 
 const QStringList kTypeEntries = {
-    "0 - Potion / Food",   "1 - (Why we use 11 instead of 1?)",
-    "2 - Usable Item",     "3 - Etc",
-    "4 - Weapon",          "5 - Equipment",
-    "6 - Card",            "7 - Pet Egg",
-    "8 - Pet's Accessory", "9 - Two Hand Weapon (not used?)",
-    "10 - Arrows",         "11 - Scroll / Tame",
-    "12 - Unknown_Type",   "13 - Unknown_Type",
-    "14 - Unknown_Type",   "15 - Unknown_Type",
-    "16 - Unknown_Type",   "17 - Unknown_Type",
-    "18 - Unknown_Type",   "19 - Unknown_Type",
-    "20 - Unknown_Type",   "21 - Unknown_Type",
+    "0 - Potion / Food",
+    "1 - (Why we use 11 instead of 1?)",
+    "2 - Usable Item",
+    "3 - Etc",
+    "4 - Weapon",
+    "5 - Equipment",
+    "6 - Card",
+    "7 - Pet Egg",
+    "8 - Pet's Accessory",
+    "9 - Two Hand Weapon (not used?)",
+    "10 - Arrows",
+    "11 - Scroll / Tame",
+    "12 - Unknown_Type",
+    "13 - Unknown_Type",
+    "14 - Unknown_Type",
+    "15 - Unknown_Type",
+    "16 - Unknown_Type",
+    "17 - Unknown_Type",
+    "18 - Unknown_Type",
+    "19 - Unknown_Type",
+    "20 - Unknown_Type",
+    "21 - Unknown_Type",
 };
 
 const QStringList kSexEntries = {"Females Only", "Males Only", "For All"};
@@ -98,6 +111,21 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
     label->move(left, top);
     label->adjustSize(); // the size follows the caption
     return label;
+}
+
+CheckBox* MakeBox(QWidget* group, const BoxSpec& row) {
+    auto* box = new CheckBox(group, ToQt(row.name), ToQt(row.caption));
+    box->setGeometry(row.left, row.top, row.width, row.height);
+    box->setEnabled(row.enabled);
+    return box;
+}
+
+void AppendInTabOrder(std::vector<QWidget*>& chain, QWidget* group, std::vector<BoxSpec> rows) {
+    std::sort(rows.begin(), rows.end(),
+              [](const BoxSpec& a, const BoxSpec& b) { return a.tabOrder < b.tabOrder; });
+    for (const BoxSpec& row : rows) {
+        chain.push_back(group->findChild<QWidget*>(ToQt(row.name), Qt::FindDirectChildrenOnly));
+    }
 }
 
 } // namespace
@@ -143,10 +171,10 @@ void TForm1::buildControls() {
     ListBoxI->setGeometry(456, 32, 169, 445);
     ListBoxI->SetItemHeight(13);
 
-    for (const EditSpec& spec : kEdits) {
-        auto* edit = new LabeledEdit(client, spec.name, spec.caption);
-        edit->Place(spec.left, spec.top, spec.width, spec.height);
-        this->*spec.member = edit;
+    for (const EditSpec& row : kEdits) {
+        auto* edit = new LabeledEdit(client, row.name, row.caption);
+        edit->Place(row.left, row.top, row.width, row.height);
+        this->*row.member = edit;
     }
     LEI_NAME->SetUserMaxLength(24);
     LEI_JNAME->SetUserMaxLength(24);
@@ -184,28 +212,27 @@ void TForm1::buildControls() {
 }
 
 void TForm1::buildClassBoxes() {
-    auto make = [this](const BoxSpec& spec) {
-        auto* box = new CheckBox(GBI_JOBS, QString::fromLatin1(spec.name.data(),
-                                                               qsizetype(spec.name.size())),
-                                 QString::fromLatin1(spec.caption.data(),
-                                                     qsizetype(spec.caption.size())));
-        box->setGeometry(spec.left, spec.top, spec.width, spec.height);
-        box->setEnabled(spec.enabled);
-        return box;
-    };
-    for (const BoxSpec& spec : kClassBoxes) {
-        CBI_Class[static_cast<std::size_t>(spec.bit)] = make(spec);
+    for (const BoxSpec& row : kClassBoxes) {
+        CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
-    for (const BoxSpec& spec : kUpperFlagBoxes) {
-        CheckBox* box = make(spec);
-        switch (spec.bit) {
-        case 0: CBI_B = box; break;
-        case 1: CBI_U = box; break;
-        case 2: CBI_L21 = box; break;
-        default: CBI_L22 = box; break;
+    for (const BoxSpec& row : kUpperFlagBoxes) {
+        CheckBox* box = MakeBox(GBI_JOBS, row);
+        switch (row.bit) {
+        case 0:
+            CBI_B = box;
+            break;
+        case 1:
+            CBI_U = box;
+            break;
+        case 2:
+            CBI_L21 = box;
+            break;
+        default:
+            CBI_L22 = box;
+            break;
         }
     }
-    CBI_CHECKALL = make(kCheckAllBox);
+    CBI_CHECKALL = MakeBox(GBI_JOBS, kCheckAllBox);
 }
 
 void TForm1::buildPlaceBoxes() {
@@ -214,14 +241,8 @@ void TForm1::buildPlaceBoxes() {
     Image1->setGeometry(6, 14, 185, 129);
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Image1->setPixmap(QPixmap(":/figure.bmp"));
-    for (const BoxSpec& spec : kPlaceBoxes) {
-        auto* box = new CheckBox(GroupBox1, QString::fromLatin1(spec.name.data(),
-                                                                qsizetype(spec.name.size())),
-                                 QString::fromLatin1(spec.caption.data(),
-                                                     qsizetype(spec.caption.size())));
-        box->setGeometry(spec.left, spec.top, spec.width, spec.height);
-        box->setEnabled(spec.enabled);
-        CBI_Place[static_cast<std::size_t>(spec.bit)] = box;
+    for (const BoxSpec& row : kPlaceBoxes) {
+        CBI_Place[static_cast<std::size_t>(row.bit)] = MakeBox(GroupBox1, row);
     }
 }
 
@@ -233,40 +254,17 @@ void TForm1::anchor(QSize client) {
 }
 
 void TForm1::setTabOrder() {
-    auto byTab = [](const auto& table) {
-        std::vector<const BoxSpec*> specs;
-        for (const BoxSpec& spec : table) {
-            specs.push_back(&spec);
-        }
-        return specs;
-    };
-    std::vector<const BoxSpec*> jobs = byTab(kClassBoxes);
-    for (const BoxSpec& spec : kUpperFlagBoxes) {
-        jobs.push_back(&spec);
-    }
-    jobs.push_back(&kCheckAllBox);
-    std::vector<const BoxSpec*> places = byTab(kPlaceBoxes);
-    auto sortByTab = [](std::vector<const BoxSpec*>& specs) {
-        std::sort(specs.begin(), specs.end(),
-                  [](const BoxSpec* a, const BoxSpec* b) { return a->tabOrder < b->tabOrder; });
-    };
-    sortByTab(jobs);
-    sortByTab(places);
-
-    auto boxNamed = [this](QWidget* parent, std::string_view name) {
-        return parent->findChild<QWidget*>(QString::fromLatin1(name.data(), qsizetype(name.size())),
-                                           Qt::FindDirectChildrenOnly);
-    };
-    std::vector<QWidget*> chain = {ListBoxI,  LEI_ID,    LEI_NAME,  LEI_JNAME,  LEI_PRICE,
-                                   LEI_SELL,  LEI_WEIGHT, CBI_TYPE, LEI_ATK,    LEI_DEF,
-                                   LEI_RANGE, LEI_SLOT,  LEI_JOB,   CBI_SEX,    LEI_WLV,
-                                   LEI_ELV,   LEI_VIEW,  LEI_SCRIPT, LEI_ITEM};
-    for (const BoxSpec* spec : jobs) {
-        chain.push_back(boxNamed(GBI_JOBS, spec->name));
-    }
-    for (const BoxSpec* spec : places) {
-        chain.push_back(boxNamed(GroupBox1, spec->name));
-    }
+    std::vector<QWidget*> chain = {ListBoxI,  LEI_ID,     LEI_NAME,   LEI_JNAME, LEI_PRICE,
+                                   LEI_SELL,  LEI_WEIGHT, CBI_TYPE,   LEI_ATK,   LEI_DEF,
+                                   LEI_RANGE, LEI_SLOT,   LEI_JOB,    CBI_SEX,   LEI_WLV,
+                                   LEI_ELV,   LEI_VIEW,   LEI_SCRIPT, LEI_ITEM};
+    // Each group box, at its own place in the chain, is passed through in its boxes' tab order.
+    std::vector<BoxSpec> jobs(kClassBoxes.begin(), kClassBoxes.end());
+    jobs.insert(jobs.end(), kUpperFlagBoxes.begin(), kUpperFlagBoxes.end());
+    jobs.push_back(kCheckAllBox);
+    AppendInTabOrder(chain, GBI_JOBS, std::move(jobs));
+    AppendInTabOrder(chain, GroupBox1,
+                     std::vector<BoxSpec>(kPlaceBoxes.begin(), kPlaceBoxes.end()));
     chain.insert(chain.end(), {LEI_LOC, LEI_UPPER, LEI_REFINEABLE});
     for (std::size_t i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain[i - 1], chain[i]);

@@ -13,9 +13,9 @@
 #include <QApplication>
 
 FieldControls TForm1::fieldControls() const {
-    return {LEI_ID,   LEI_NAME,   LEI_JNAME, CBI_TYPE, LEI_PRICE, LEI_SELL,       LEI_WEIGHT,
-            LEI_ATK,  LEI_DEF,    LEI_RANGE, LEI_SLOT, LEI_JOB,   LEI_UPPER,      CBI_SEX,
-            LEI_LOC,  LEI_WLV,    LEI_ELV,   LEI_REFINEABLE,      LEI_VIEW,       LEI_SCRIPT};
+    return {LEI_ID,  LEI_NAME, LEI_JNAME, CBI_TYPE,       LEI_PRICE, LEI_SELL,  LEI_WEIGHT,
+            LEI_ATK, LEI_DEF,  LEI_RANGE, LEI_SLOT,       LEI_JOB,   LEI_UPPER, CBI_SEX,
+            LEI_LOC, LEI_WLV,  LEI_ELV,   LEI_REFINEABLE, LEI_VIEW,  LEI_SCRIPT};
 }
 
 void TForm1::bindHandlers() {
@@ -30,10 +30,10 @@ void TForm1::bindHandlers() {
 
     ListBoxI->OnClick = bind(&TForm1::ListBoxIClick);
     const FieldControls fields = fieldControls();
-    for (Edit* edit : {fields.id, fields.name, fields.jname, fields.price, fields.sell,
-                       fields.weight, fields.atk, fields.def, fields.range, fields.slot,
-                       fields.job, fields.upper, fields.place, fields.wlv, fields.elv,
-                       fields.refineable, fields.view, fields.script}) {
+    for (Edit* edit :
+         {fields.id, fields.name, fields.jname, fields.price, fields.sell, fields.weight,
+          fields.atk, fields.def, fields.range, fields.slot, fields.job, fields.upper, fields.place,
+          fields.wlv, fields.elv, fields.refineable, fields.view, fields.script}) {
         edit->OnChange = bind(&TForm1::UpdateLineClick);
     }
     CBI_TYPE->OnChange = bind(&TForm1::UpdateLineClick);
@@ -50,9 +50,13 @@ void TForm1::bindHandlers() {
     // The upper-flag boxes only display the Upper value: no handler.
 }
 
-void TForm1::Exit1Click(QObject*) { QApplication::quit(); }
+void TForm1::Exit1Click(QObject*) {
+    QApplication::quit();
+}
 
-void TForm1::FormCreate(QObject* Sender) { ActionLoadDBExecute(Sender); }
+void TForm1::FormCreate(QObject* Sender) {
+    ActionLoadDBExecute(Sender);
+}
 
 void TForm1::ActionLoadDBExecute(QObject*) {
     if (!OpenDialog1->Execute()) {
@@ -71,16 +75,16 @@ void TForm1::ActionSaveDBExecute(QObject*) {
 }
 
 void TForm1::ListBoxIClick(QObject*) {
-    const SelectionTargets targets{
-        ListBoxI,
-        LEI_ITEM,
-        fieldControls(),
-        [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
-        [this](std::int32_t value) { PlaceMaskToBoxes(value); },
-        [this] {
-            RefreshUpperFlags(*LEI_UPPER, {CBI_L21, CBI_L22, CBI_U, CBI_B},
-                              SystemLocaleDescription());
-        }};
+    const SelectionTargets targets{ListBoxI,
+                                   LEI_ITEM,
+                                   fieldControls(),
+                                   [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
+                                   [this](std::int32_t value) { PlaceMaskToBoxes(value); },
+                                   [this] {
+                                       RefreshUpperFlags(*LEI_UPPER,
+                                                         {CBI_L21, CBI_L22, CBI_U, CBI_B},
+                                                         SystemLocaleDescription());
+                                   }};
     ShowSelectedLine(targets, editorState_);
 }
 
@@ -88,20 +92,38 @@ void TForm1::UpdateLineClick(QObject*) {
     RebuildSelectedLine(*ListBoxI, fieldControls(), *LEI_ITEM, editorState_);
 }
 
-void TForm1::LEI_ITEMChange(QObject*) { StoreRawLine(*ListBoxI, *LEI_ITEM); }
+void TForm1::LEI_ITEMChange(QObject*) {
+    StoreRawLine(*ListBoxI, *LEI_ITEM);
+}
 
-void TForm1::CBI_ClassClick(QObject*) { ClassBoxClicked(CBI_Class, *LEI_JOB); }
+void TForm1::CBI_ClassClick(QObject*) {
+    ClassBoxClicked(CBI_Class, *LEI_JOB);
+}
 
-void TForm1::CBI_CHECKALLClick(QObject*) { CheckAllClicked(*CBI_CHECKALL, CBI_Class); }
+void TForm1::CBI_CHECKALLClick(QObject*) {
+    CheckAllClicked(*CBI_CHECKALL, CBI_Class);
+}
 
-void TForm1::EquipLocToIntClick(QObject*) { PlaceBoxClicked(CBI_Place, *LEI_LOC); }
+void TForm1::EquipLocToIntClick(QObject*) {
+    PlaceBoxClicked(CBI_Place, *LEI_LOC);
+}
 
-void TForm1::LEI_LOCChange(QObject*) { PlaceEditLeft(*LEI_LOC, CBI_Place); }
+void TForm1::LEI_LOCChange(QObject*) {
+    PlaceEditLeft(*LEI_LOC, CBI_Place);
+}
 
-std::int32_t TForm1::ClassMaskFromBoxes() { return ::ClassMaskFromBoxes(CBI_Class); }
+std::int32_t TForm1::ClassMaskFromBoxes() {
+    return ::ClassMaskFromBoxes(CBI_Class);
+}
 
-void TForm1::ClassMaskToBoxes(std::int32_t mask) { ::ClassMaskToBoxes(CBI_Class, mask); }
+void TForm1::ClassMaskToBoxes(std::int32_t mask) {
+    ::ClassMaskToBoxes(CBI_Class, mask);
+}
 
-std::int32_t TForm1::PlaceMaskFromBoxes() { return ::PlaceMaskFromBoxes(CBI_Place); }
+std::int32_t TForm1::PlaceMaskFromBoxes() {
+    return ::PlaceMaskFromBoxes(CBI_Place);
+}
 
-void TForm1::PlaceMaskToBoxes(std::int32_t value) { ::PlaceMaskToBoxes(CBI_Place, value); }
+void TForm1::PlaceMaskToBoxes(std::int32_t value) {
+    ::PlaceMaskToBoxes(CBI_Place, value);
+}

@@ -5,7 +5,9 @@
 
 namespace {
 
-std::string IndexText(const ComboBox& combo) { return IntToText(combo.ItemIndex()); }
+std::string IndexText(const ComboBox& combo) {
+    return IntToText(combo.ItemIndex());
+}
 
 // A comment line or an empty line: every field control is blanked, the script shows "{}" and
 // the class and place boxes are cleared; the upper-flag boxes keep what they showed.
@@ -36,7 +38,9 @@ void ShowCommentLine(const SelectionTargets& t, const std::string& line) {
     t.placeMaskToBoxes(0); // in the order of the figure
 }
 
-std::int32_t ValueOrZero(const std::string& text) { return text.empty() ? 0 : TextToInt(text); }
+std::int32_t ValueOrZero(const std::string& text) {
+    return text.empty() ? 0 : TextToInt(text);
+}
 
 // The record branch. Every field is cut from `copy`, a private copy of the line: the list line
 // itself is rebuilt and stored while these writes run. `reached` counts the steps begun, so a
@@ -52,8 +56,8 @@ void ShowRecordLine(const SelectionTargets& t, const std::string& copy, int& rea
     reached = 4;
     f.jname->SetText(LeftText(ReadField(copy, FieldJName), kNameCut));
     reached = 5;
-    f.type->SetItemIndex(ReadField(copy, FieldType).empty() ? -1
-                                                            : TextToInt(ReadField(copy, FieldType)));
+    f.type->SetItemIndex(
+        ReadField(copy, FieldType).empty() ? -1 : TextToInt(ReadField(copy, FieldType)));
     reached = 6;
     f.price->SetText(ReadField(copy, FieldPrice));
     reached = 7;
@@ -146,11 +150,11 @@ void ClearAfterFailure(const SelectionTargets& t, int reached) {
 } // namespace
 
 std::string ComposeFromControls(const FieldControls& f) {
-    return ComposeLine({f.id->Text(), f.name->Text(), f.jname->Text(), IndexText(*f.type),
-                        f.price->Text(), f.sell->Text(), f.weight->Text(), f.atk->Text(),
-                        f.def->Text(), f.range->Text(), f.slot->Text(), f.job->Text(),
-                        f.upper->Text(), IndexText(*f.sex), f.place->Text(), f.wlv->Text(),
-                        f.elv->Text(), f.refineable->Text(), f.view->Text(), f.script->Text()});
+    return ComposeLine({f.id->Text(),    f.name->Text(),       f.jname->Text(),  IndexText(*f.type),
+                        f.price->Text(), f.sell->Text(),       f.weight->Text(), f.atk->Text(),
+                        f.def->Text(),   f.range->Text(),      f.slot->Text(),   f.job->Text(),
+                        f.upper->Text(), IndexText(*f.sex),    f.place->Text(),  f.wlv->Text(),
+                        f.elv->Text(),   f.refineable->Text(), f.view->Text(),   f.script->Text()});
 }
 
 void RebuildSelectedLine(const ListBox& list, const FieldControls& fields, Edit& item,

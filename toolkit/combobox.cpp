@@ -28,7 +28,9 @@ void ComboBox::SetItemIndex(int index) {
     setCurrentIndex(index);
 }
 
-std::string ComboBox::Text() const { return FromQt(currentText()); }
+std::string ComboBox::Text() const {
+    return FromQt(currentText());
+}
 
 void ComboBox::selectKeepingText(int index, const QString& shown, int cursor) {
     const QSignalBlocker blocker(this);
@@ -63,7 +65,9 @@ void ComboBox::userTyped(const QString& typed) {
     }
 }
 
-void ComboBox::userPicked() { dispatchNotify(OnChange, this); }
+void ComboBox::userPicked() {
+    dispatchNotify(OnChange, this);
+}
 
 void ComboBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Backspace) {

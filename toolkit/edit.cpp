@@ -35,7 +35,9 @@ Edit::Edit(QWidget* parent, const QString& name) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, &Edit::userEdited);
 }
 
-std::string Edit::Text() const { return FromQt(text()); }
+std::string Edit::Text() const {
+    return FromQt(text());
+}
 
 void Edit::SetText(std::string_view text) {
     if (Text() == text) {
@@ -51,9 +53,13 @@ void Edit::SetText(std::string_view text) {
     }
 }
 
-void Edit::SetUserMaxLength(int length) { setValidator(new UserLengthLimit(this, length)); }
+void Edit::SetUserMaxLength(int length) {
+    setValidator(new UserLengthLimit(this, length));
+}
 
-void Edit::Place(int left, int top, int width, int height) { setGeometry(left, top, width, height); }
+void Edit::Place(int left, int top, int width, int height) {
+    setGeometry(left, top, width, height);
+}
 
 void Edit::userEdited() {
     known_ = FromQt(text());

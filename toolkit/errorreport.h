@@ -11,7 +11,8 @@
 void SetApplicationTitle(std::string title);
 const std::string& ApplicationTitle();
 
-// A non-empty message whose last byte comes after '.' gets a full stop; any other is shown as it is.
+// A non-empty message whose last byte comes after '.' gets a full stop; any other is shown as it
+// is.
 std::string ErrorReportText(const std::string& message);
 
 // Shows the report for a message (the full-stop rule applied). Blocks until the user closes it.

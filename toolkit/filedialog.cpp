@@ -6,7 +6,9 @@ namespace {
 bool useQtDialogs = false;
 }
 
-void SystemFileDialog::UseQtDialogs(bool use) { useQtDialogs = use; }
+void SystemFileDialog::UseQtDialogs(bool use) {
+    useQtDialogs = use;
+}
 
 bool SystemFileDialog::Execute() {
     QFileDialog dialog;

@@ -44,8 +44,7 @@ void FormStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
     frame.subControls = group->subControls & ~SC_GroupBoxLabel;
     QProxyStyle::drawComplexControl(control, &frame, painter, widget);
     if ((group->subControls & SC_GroupBoxLabel) && !group->text.isEmpty()) {
-        const QRect label =
-            proxy()->subControlRect(control, option, SC_GroupBoxLabel, widget);
+        const QRect label = proxy()->subControlRect(control, option, SC_GroupBoxLabel, widget);
         painter->fillRect(label.adjusted(-2, 0, 2, 0), group->palette.window());
         QStyleOptionGroupBox caption = *group;
         caption.subControls = SC_GroupBoxLabel;

@@ -24,7 +24,7 @@ QStringList NamesOf(std::span<const BoxSpec> boxes) {
 
 const BoxSpec* Find(std::span<const BoxSpec> boxes, std::string_view name) {
     const auto box = std::find_if(boxes.begin(), boxes.end(),
-                                  [&](const BoxSpec& spec) { return spec.name == name; });
+                                  [&](const BoxSpec& row) { return row.name == name; });
     return box == boxes.end() ? nullptr : &*box;
 }
 

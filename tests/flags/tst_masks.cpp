@@ -14,8 +14,8 @@ template <std::size_t N>
 std::array<bool, N> CheckedByBit(const std::array<BoxSpec, N>& table, const QStringList& names) {
     std::array<bool, N> checked{};
     for (const QString& name : names) {
-        const auto box = std::find_if(table.begin(), table.end(), [&](const BoxSpec& spec) {
-            return QLatin1String(spec.name.data(), spec.name.size()) == name;
+        const auto box = std::find_if(table.begin(), table.end(), [&](const BoxSpec& row) {
+            return QLatin1String(row.name.data(), row.name.size()) == name;
         });
         if (box == table.end()) {
             qFatal("no box named %s", qPrintable(name));
