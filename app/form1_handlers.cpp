@@ -88,12 +88,12 @@ void TForm1::ListBoxIClick(QObject*) {
     ShowSelectedLine(targets, editorState_);
 }
 
-void TForm1::UpdateLineClick(QObject*) {
-    RebuildSelectedLine(*ListBoxI, fieldControls(), *LEI_ITEM, editorState_);
+void TForm1::UpdateLineClick(QObject* Sender) {
+    RebuildSelectedLine(*ListBoxI, fieldControls(), *LEI_ITEM, editorState_, Sender);
 }
 
 void TForm1::LEI_ITEMChange(QObject*) {
-    StoreRawLine(*ListBoxI, *LEI_ITEM);
+    StoreRawLine(*ListBoxI, *LEI_ITEM, editorState_);
 }
 
 void TForm1::CBI_ClassClick(QObject*) {

@@ -3,10 +3,58 @@
 #include "record/itemline.h"
 #include "record/scan.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 std::string IndexText(const ComboBox& combo) {
     return IntToText(combo.ItemIndex());
+}
+
+ItemFields ControlValues(const FieldControls& f) {
+    return {f.id->Text(),    f.name->Text(),       f.jname->Text(),  IndexText(*f.type),
+            f.price->Text(), f.sell->Text(),       f.weight->Text(), f.atk->Text(),
+            f.def->Text(),   f.range->Text(),      f.slot->Text(),   f.job->Text(),
+            f.upper->Text(), IndexText(*f.sex),    f.place->Text(),  f.wlv->Text(),
+            f.elv->Text(),   f.refineable->Text(), f.view->Text(),   f.script->Text()};
+}
+
+// The field (0-based) a control stands for, -1 for none.
+int FieldOf(const FieldControls& f, const QObject* control) {
+    const std::array<const QObject*, kFieldCount> order = {
+        f.id,   f.name, f.jname, f.type, f.price, f.sell, f.weight, f.atk,        f.def,  f.range,
+        f.slot, f.job,  f.upper, f.sex,  f.place, f.wlv,  f.elv,    f.refineable, f.view, f.script};
+    const auto found = std::find(order.begin(), order.end(), control);
+    return found == order.end() ? -1 : static_cast<int>(found - order.begin());
+}
+
+// The step of the record branch that writes each field's control.
+constexpr std::array<int, kFieldCount> kStepWriting = {2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                       12, 13, 15, 21, 22, 24, 25, 26, 27, 28};
+
+// The values a line holds, as a failed selection keeps them: fields 1 to 19, and the script
+// whole from its first "{".
+ItemFields KeptValues(std::string_view line) {
+    ItemFields kept;
+    for (int n = 1; n < kScriptField; ++n) {
+        kept[static_cast<std::size_t>(n - 1)] = ReadField(line, n);
+    }
+    if (!line.empty()) {
+        kept[kScriptField - 1] = MidText(line, NthCharPos(line, '{', 1), INT32_MAX);
+    }
+    return kept;
+}
+
+// After a failed selection: the fields from the controls where marked, the kept values elsewhere.
+std::string ComposeKeeping(const FieldControls& f, const FailedSelection& failed) {
+    ItemFields values = ControlValues(f);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        if (!failed.fromControls[n]) {
+            values[n] = failed.kept[n];
+        }
+    }
+    return ComposeLine(values);
 }
 
 // A comment line or an empty line: every field control is blanked, the script shows "{}" and
@@ -107,7 +155,7 @@ void ShowRecordLine(const SelectionTargets& t, const std::string& copy, int& rea
 // After a failed step nothing the selection did not reach may go on showing the previous line:
 // the text edits and drop-downs it did not reach are blanked, and a box group whose mask it did
 // not finish setting is cleared (the Job or Place text this line gave stays in its edit). The
-// upper-flag boxes keep their states, as after any failed refresh. Rebuilds are held meanwhile,
+// upper-flag boxes keep their states, as after any failed refresh. No rebuild runs meanwhile,
 // so none of these writes reaches the line.
 void ClearAfterFailure(const SelectionTargets& t, int reached) {
     const FieldControls& f = t.fields;
@@ -150,39 +198,52 @@ void ClearAfterFailure(const SelectionTargets& t, int reached) {
 } // namespace
 
 std::string ComposeFromControls(const FieldControls& f) {
-    return ComposeLine({f.id->Text(),    f.name->Text(),       f.jname->Text(),  IndexText(*f.type),
-                        f.price->Text(), f.sell->Text(),       f.weight->Text(), f.atk->Text(),
-                        f.def->Text(),   f.range->Text(),      f.slot->Text(),   f.job->Text(),
-                        f.upper->Text(), IndexText(*f.sex),    f.place->Text(),  f.wlv->Text(),
-                        f.elv->Text(),   f.refineable->Text(), f.view->Text(),   f.script->Text()});
+    return ComposeLine(ControlValues(f));
 }
 
 void RebuildSelectedLine(const ListBox& list, const FieldControls& fields, Edit& item,
-                         EditorState& state) {
+                         EditorState& state, const QObject* changed) {
     const int index = list.ItemIndex();
     if (index < 0) {
         return;
     }
-    if (IsCommentLine(list.Line(static_cast<std::size_t>(index)))) {
+    const std::string_view line = list.Line(static_cast<std::size_t>(index));
+    if (IsCommentLine(line)) {
         return; // only the list line decides, never the controls or the raw edit
     }
-    if (state.rebuildsHeld) {
+    if (state.clearing) {
         return;
     }
     ++state.rebuilds;
-    item.SetText(ComposeFromControls(fields));
+    std::string composed;
+    if (state.failed) {
+        const int field = FieldOf(fields, changed);
+        if (field >= 0) {
+            state.failed->fromControls[static_cast<std::size_t>(field)] = true;
+        }
+        composed = ComposeKeeping(fields, *state.failed);
+    } else {
+        composed = ComposeFromControls(fields);
+    }
+    state.composing = true;
+    item.SetText(composed);
+    state.composing = false;
 }
 
-void StoreRawLine(ListBox& list, const Edit& item) {
+void StoreRawLine(ListBox& list, const Edit& item, EditorState& state) {
     const int index = list.ItemIndex();
     if (index < 0) {
         return;
     }
-    list.ReplaceLine(static_cast<std::size_t>(index), item.Text());
+    std::string text = item.Text();
+    if (state.failed && !state.composing) {
+        state.failed->kept = KeptValues(text); // the user's raw text is the line's own now
+    }
+    list.ReplaceLine(static_cast<std::size_t>(index), std::move(text));
 }
 
 void ShowSelectedLine(const SelectionTargets& t, EditorState& state) {
-    state.rebuildsHeld = false;
+    state.failed.reset();
     const int index = t.list->ItemIndex();
     if (index < 0) {
         return;
@@ -198,16 +259,24 @@ void ShowSelectedLine(const SelectionTargets& t, EditorState& state) {
         ShowRecordLine(t, copy, reached);
     } catch (...) {
         // The rebuilds so far stored a mix of this line and the one shown before. Put the line
-        // back as it was and keep rebuilds from reaching it until it is selected again.
-        state.rebuildsHeld = true;
+        // back as it was; from now on rebuilds take from the controls only what this line put
+        // there or the user changes.
+        state.clearing = true;
         ClearAfterFailure(t, reached);
         t.item->SetText(copy);
+        state.clearing = false;
+        FailedSelection failed;
+        for (std::size_t n = 0; n < failed.fromControls.size(); ++n) {
+            failed.fromControls[n] = kStepWriting[n] < reached;
+        }
+        failed.kept = KeptValues(copy);
+        state.failed = std::move(failed);
         throw;
     }
     // Setting a drop-down notifies nobody, so the rebuilds may all have run before Type or Sex
     // took the line's value: one more rebuild makes the line carry the final state of every
     // control. When no rebuild ran the line is left exactly as it was.
     if (state.rebuilds != rebuildsBefore) {
-        RebuildSelectedLine(*t.list, t.fields, *t.item, state);
+        RebuildSelectedLine(*t.list, t.fields, *t.item, state, nullptr);
     }
 }

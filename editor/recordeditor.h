@@ -7,7 +7,11 @@
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
 
+#include "record/itemline.h"
+
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The twenty field controls, in field order.
@@ -45,23 +49,36 @@ struct SelectionTargets {
     std::function<void()> refreshUpperFlags;
 };
 
-// The little state the editor keeps across handlers. A selection that fails part way restores
-// the line it was reading and holds rebuilds back until the next selection, so no value of the
-// previously shown line can reach it.
+// The little state the editor keeps across handlers.
+//
+// A selection that fails part way puts back the line it was reading and blanks the controls it
+// did not reach, which would otherwise still show the previously selected line. Until the next
+// selection a rebuild then takes from the controls only the fields the selection reached and
+// those the user has changed since; every other field keeps the value the line itself held (as
+// read when the selection failed, or when the user last edited the raw line). So an edit
+// changes just its field, and nothing of another line can reach this one.
+struct FailedSelection {
+    std::array<bool, kFieldCount> fromControls{};
+    ItemFields kept; // the line's own values, the script whole from its first "{"
+};
+
 struct EditorState {
-    unsigned rebuilds = 0;     // rebuilds composed so far, to tell whether a selection ran any
-    bool rebuildsHeld = false; // set by a failed selection, cleared by the next one
+    unsigned rebuilds = 0;  // rebuilds composed so far, to tell whether a selection ran any
+    bool clearing = false;  // a failed selection is blanking what it did not reach
+    bool composing = false; // a rebuild is storing its line (not the user editing the raw line)
+    std::optional<FailedSelection> failed;
 };
 
 // The line as the twenty controls show it: nineteen separators, drop-downs as their index.
 std::string ComposeFromControls(const FieldControls& fields);
 
 // UpdateLineClick: rebuild the selected record line from the controls into the raw edit.
+// `changed` is the control whose change asked for it.
 void RebuildSelectedLine(const ListBox& list, const FieldControls& fields, Edit& item,
-                         EditorState& state);
+                         EditorState& state, const QObject* changed);
 
 // LEI_ITEMChange: the raw edit's text becomes the selected line.
-void StoreRawLine(ListBox& list, const Edit& item);
+void StoreRawLine(ListBox& list, const Edit& item, EditorState& state);
 
 // ListBoxIClick: move the selected line into the controls.
 void ShowSelectedLine(const SelectionTargets& targets, EditorState& state);

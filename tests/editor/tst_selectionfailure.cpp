@@ -1,6 +1,6 @@
 // A selection that stops at a field it cannot convert: the error is reported, the line keeps
-// exactly its text from before the selection, and nothing the user does afterwards carries the
-// previously shown line's values into it.
+// exactly its text from before the selection, nothing the user does afterwards carries the
+// previously shown line's values into it, and a field edit changes just its own field.
 
 #include "tests/editor/editordriver.h"
 
@@ -128,27 +128,39 @@ private slots:
         }
         QCOMPARE(f.form->PlaceMaskFromBoxes(), 0);
 
-        // Field edits, a box click and a drop-down change bring nothing of the previous line.
+        // A raw edit still stores, and clicking the line again reads it again: the same
+        // failure, the line kept.
+        typeAtEnd(f.form->LEI_ITEM, "!");
+        const QByteArray edited = bytes(f.form->LEI_ITEM->Text());
+        QCOMPARE(edited, line + '!');
+        QCOMPARE(bytes(f.line(1)), edited);
+        f.clickLine(1);
+        QCOMPARE(reportsText(f), report + '\n' + report + '\n');
+        QCOMPARE(bytes(f.line(1)), edited);
+
+        // Field edits, box clicks and a drop-down change each change just their own field: the
+        // fields the selection read, and the ones edited, come from the controls; every other
+        // field keeps the line's own text, so nothing of the previous line turns up.
         typeAtEnd(f.form->LEI_WLV, "1");
         typeAtEnd(f.form->LEI_PRICE, "2");
         clickBox(f.form->CBI_Class[3]);
         clickBox(f.form->CBI_Place[1]);
         clickOn(f.form->CBI_SEX);
         QTest::keyClick(f.form->CBI_SEX, Qt::Key_Down);
-        expectNoPreviousValue(split(bytes(f.line(1))), "line after edits");
+        const QByteArrayList now = shown(*f.form);
+        QByteArrayList expected = split(edited);
+        for (int n : {5, 12, 14, 15, 16}) { // Price, Job, Sex, Place, Weapon Level
+            expected[n - 1] = now[n - 1];
+        }
+        for (int n = 1; n <= written; ++n) {
+            expected[n - 1] = now[n - 1];
+        }
+        QCOMPARE(bytes(f.line(1)), join(expected));
+        QCOMPARE(split(bytes(f.line(1)))[15], QByteArray("1"));
+        QVERIFY(split(bytes(f.line(1)))[4].endsWith('2'));
+        QCOMPARE(split(bytes(f.line(1)))[14], QByteArray("2")); // only the clicked place box
         QCOMPARE(bytes(f.form->LEI_ITEM->Text()), bytes(f.line(1)));
         QCOMPARE(bytes(f.line(0)), previous);
-
-        // A raw edit still stores.
-        typeAtEnd(f.form->LEI_ITEM, "!");
-        const QByteArray edited = bytes(f.form->LEI_ITEM->Text());
-        QVERIFY(edited.endsWith('!'));
-        QCOMPARE(bytes(f.line(1)), edited);
-
-        // Clicking the line again reads it again: the same failure, the line kept.
-        f.clickLine(1);
-        QCOMPARE(reportsText(f), report + '\n' + report + '\n');
-        QCOMPARE(bytes(f.line(1)), edited);
 
         // Once the raw text is mended, clicking the line reads it whole and edits rebuild it.
         fields[field - 1] = kSelected[field - 1];
@@ -171,6 +183,33 @@ private slots:
         previousEdited[18] = "66";
         QCOMPARE(bytes(f.line(0)), join(previousEdited));
         QCOMPARE(f.reports.size(), std::size_t(2));
+    }
+
+    // The fields a failed selection did not read keep the line's own values, as read once: a
+    // "{" inside a field makes the script start there, but editing field after field does not
+    // make the line grow. A raw edit becomes the line's own text for the fields that neither the
+    // selection reached (ID, NAME, JNAME here) nor the user edited.
+    void fieldEditsKeepTheLinesOwnValues() {
+        const std::string line = "300,Brace{Name,J,abc,5,6,7,8,9,10,11,,0,2,,,,,,{s}";
+        FormFixture f;
+        f.load({line});
+        QVERIFY(f.show());
+        f.clickLine(0);
+        QCOMPARE(reportsText(f), QByteArray("'abc' is not a valid integer value.\n"));
+        QCOMPARE(f.line(0), line);
+
+        const std::string script = "{Name,J,abc,5,6,7,8,9,10,11,,0,2,,,,,,{s}";
+        typeAtEnd(f.form->LEI_PRICE, "x");
+        QCOMPARE(f.line(0), "300,Brace{Name,J,abc,x,6,7,8,9,10,11,,0,2,,,,,," + script);
+        typeAtEnd(f.form->LEI_PRICE, "y");
+        typeAtEnd(f.form->LEI_WLV, "3");
+        QCOMPARE(f.line(0), "300,Brace{Name,J,abc,xy,6,7,8,9,10,11,,0,2,,3,,,," + script);
+
+        retype(f.form->LEI_ITEM, "300,Plain,J,4,5,6,7,8,9,10,11,,0,2,,,,,,{t}");
+        typeAtEnd(f.form->LEI_ELV, "9");
+        QCOMPARE(QByteArray::fromStdString(f.line(0)),
+                 QByteArray("300,Brace{Name,J,4,xy,6,7,8,9,10,11,,0,2,,3,9,,,{t}"));
+        QCOMPARE(f.reports.size(), std::size_t(1));
     }
 };
 

@@ -2,13 +2,16 @@
 // what must always hold, whatever the user did before: the list keeps its length, only the
 // selected line changes, the raw edit shows the selected line, field edits leave a record line
 // in the editor's form, comments change only by raw edits, a failed selection leaves its line
-// as it was, and saving then loading gives the same list.
+// as it was and afterwards lets a field change only to what its control shows, and saving then
+// loading gives the same list.
 //
 // The sequence is drawn from a seed, printed at the start; TF_SESSION_SEED replays one and
 // TF_SESSION_ACTIONS changes the length. A failure names the seed, the action and the ones
 // before it.
 
 #include "tests/editor/editordriver.h"
+
+#include "record/scan.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -69,16 +72,20 @@ bool IsComment(const std::string& line) {
 }
 
 // The line that the twenty controls compose: texts as they are, drop-downs as their index.
-std::string Composed(const TForm1& form) {
+// The twenty values the controls show, in field order (drop-downs as their index).
+std::vector<std::string> ControlValues(const TForm1& form) {
     const auto index = [](const ComboBox* combo) { return std::to_string(combo->ItemIndex()); };
-    const std::vector<std::string> values = {
-        form.LEI_ID->Text(),     form.LEI_NAME->Text(),  form.LEI_JNAME->Text(),
-        index(form.CBI_TYPE),    form.LEI_PRICE->Text(), form.LEI_SELL->Text(),
-        form.LEI_WEIGHT->Text(), form.LEI_ATK->Text(),   form.LEI_DEF->Text(),
-        form.LEI_RANGE->Text(),  form.LEI_SLOT->Text(),  form.LEI_JOB->Text(),
-        form.LEI_UPPER->Text(),  index(form.CBI_SEX),    form.LEI_LOC->Text(),
-        form.LEI_WLV->Text(),    form.LEI_ELV->Text(),   form.LEI_REFINEABLE->Text(),
-        form.LEI_VIEW->Text(),   form.LEI_SCRIPT->Text()};
+    return {form.LEI_ID->Text(),     form.LEI_NAME->Text(),  form.LEI_JNAME->Text(),
+            index(form.CBI_TYPE),    form.LEI_PRICE->Text(), form.LEI_SELL->Text(),
+            form.LEI_WEIGHT->Text(), form.LEI_ATK->Text(),   form.LEI_DEF->Text(),
+            form.LEI_RANGE->Text(),  form.LEI_SLOT->Text(),  form.LEI_JOB->Text(),
+            form.LEI_UPPER->Text(),  index(form.CBI_SEX),    form.LEI_LOC->Text(),
+            form.LEI_WLV->Text(),    form.LEI_ELV->Text(),   form.LEI_REFINEABLE->Text(),
+            form.LEI_VIEW->Text(),   form.LEI_SCRIPT->Text()};
+}
+
+std::string Composed(const TForm1& form) {
+    const std::vector<std::string> values = ControlValues(form);
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
         line += values[i];
@@ -87,6 +94,42 @@ std::string Composed(const TForm1& form) {
         }
     }
     return line;
+}
+
+// After a failed selection a field of the line may change only to what its control shows:
+// true when `line` is `base`, or twenty values joined by nineteen commas each of which is
+// either the field `base` holds (the script whole, from its first brace) or its control's value.
+bool KeepsOrTakesFromControls(const std::string& line, const std::string& base,
+                              const TForm1& form) {
+    if (line == base) {
+        return true;
+    }
+    const std::vector<std::string> controls = ControlValues(form);
+    std::vector<std::string> kept(controls.size());
+    for (std::size_t n = 0; n + 1 < kept.size(); ++n) {
+        kept[n] = FieldAt(base, ',', static_cast<std::int32_t>(n + 1));
+    }
+    const std::size_t brace = base.find('{');
+    kept.back() = brace == std::string::npos ? std::string() : base.substr(brace);
+
+    std::function<bool(std::size_t, std::size_t)> from = [&](std::size_t at, std::size_t n) {
+        const std::string* choices[] = {&controls[n], &kept[n]};
+        const std::size_t count = controls[n] == kept[n] ? 1 : 2;
+        if (n + 1 == controls.size()) {
+            const std::string_view rest(line.data() + at, line.size() - at);
+            return rest == controls[n] || rest == kept[n];
+        }
+        for (std::size_t c = 0; c < count; ++c) {
+            const std::string& value = *choices[c];
+            const std::size_t end = at + value.size();
+            if (end < line.size() && line.compare(at, value.size(), value) == 0 &&
+                line[end] == ',' && from(end + 1, n + 1)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    return from(0, 0);
 }
 
 std::vector<Edit*> FieldEdits(const TForm1& form) {
@@ -195,7 +238,11 @@ public:
             failed_.reset();
             if (selectionFailed_) {
                 ++counts_.failedSelections;
-                failed_ = Failure{selected, textAtSelection_, true};
+                if (line != textAtSelection_) {
+                    return "a failed selection left '" + line + "' instead of '" +
+                           textAtSelection_ + "'";
+                }
+                failed_ = Failure{selected, textAtSelection_};
             } else if (IsComment(textAtSelection_)) {
                 ++counts_.commentSelections;
                 if (auto wrong = checkCleared()) {
@@ -207,12 +254,13 @@ public:
             }
         }
         const bool failurePending = failed_ && failed_->row == selected;
-        if (kind == Kind::Raw && failurePending) {
-            failed_->untouched = false;
-        }
-        if (failurePending && failed_->untouched && line != failed_->text) {
-            return "after a failed selection the line became '" + line + "' instead of '" +
-                   failed_->text + "'";
+        if (failurePending && kind == Kind::Raw) {
+            failed_->text = line; // a raw edit makes the line's own text anew
+        } else if (failurePending && !IsComment(line) &&
+                   !KeepsOrTakesFromControls(line, failed_->text, form_)) {
+            return "after a failed selection the line became '" + line +
+                   "': a field changed to something other than its control's value (line was '" +
+                   failed_->text + "', controls compose '" + Composed(form_) + "')";
         }
         if (inputError_) {
             return inputError_;
@@ -235,8 +283,7 @@ public:
 private:
     struct Failure {
         int row;
-        std::string text;
-        bool untouched; // no raw edit since
+        std::string text; // the line's own text: as the selection found it, or as last typed raw
     };
 
     std::optional<std::string> checkCleared() const {
@@ -296,8 +343,17 @@ private:
             row < 0 ? std::string() : std::string(form_.ListBoxI->Line(std::size_t(row)));
         const std::string composedBefore = Composed(form_);
         doIt();
-        if (row < 0 || row != form_.ListBoxI->ItemIndex() || IsComment(lineBefore) ||
-            (failed_ && failed_->row == row)) {
+        if (row >= 0 && row == form_.ListBoxI->ItemIndex() && failed_ && failed_->row == row &&
+            !IsComment(lineBefore)) {
+            const std::string line(form_.ListBoxI->Line(std::size_t(row)));
+            if (!KeepsOrTakesFromControls(line, failed_->text, form_)) {
+                inputError_ = "after a failed selection a field edit made the line '" + line +
+                              "' from '" + failed_->text + "'; the controls compose '" +
+                              Composed(form_) + "'";
+            }
+            return;
+        }
+        if (row < 0 || row != form_.ListBoxI->ItemIndex() || IsComment(lineBefore)) {
             return;
         }
         const std::string line(form_.ListBoxI->Line(std::size_t(row)));
