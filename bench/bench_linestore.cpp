@@ -34,19 +34,8 @@ std::string gItemDb;
 std::string gSaveTarget;
 double gFileBytes = 1;
 
-// A field of /proc/self/status, in bytes (VmRSS: resident now, VmHWM: highest resident).
 double statusBytes(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field + ":") {
-            double kib = 0;
-            status >> kib;
-            return kib * 1024;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    return 0;
+    return ProcStatusKiB(field) * 1024;
 }
 
 // Starts a new high-water mark at the current resident size.

@@ -3,6 +3,7 @@
 // until the list has been painted, because a change the user cannot see yet is not done.
 
 #include "form_probe.h"
+#include "itemdbgen.h"
 
 #include "app/form1.h"
 #include "toolkit/errorreport.h"
@@ -46,19 +47,8 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// A field of /proc/self/status in MiB (VmRSS: resident now; VmHWM: highest resident so far).
 double statusMiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == field + ":") {
-            double kib = 0;
-            status >> kib;
-            return kib / 1024;
-        }
-        status.ignore(1 << 12, '\n');
-    }
-    throw std::runtime_error("no " + field + " in /proc/self/status");
+    return ProcStatusKiB(field) / 1024;
 }
 
 // Starts a new high-water mark at the current resident size.

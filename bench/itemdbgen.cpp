@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string_view>
 
@@ -168,4 +169,18 @@ bool WriteGeneratedItemDb(const std::string& path, std::size_t count, std::uint6
         }
     }
     return std::fflush(file.get()) == 0;
+}
+
+double ProcStatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == field + ":") {
+            double kib = 0;
+            status >> kib;
+            return kib;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return 0;
 }

@@ -27,3 +27,7 @@ private:
 
 // Writes count lines, each followed by CR LF. Returns false when the file cannot be written.
 bool WriteGeneratedItemDb(const std::string& path, std::size_t count, std::uint64_t seed);
+
+// A field of /proc/self/status in KiB (VmRSS: resident now; VmHWM: highest resident so far);
+// 0 when it is missing.
+double ProcStatusKiB(const std::string& field);
