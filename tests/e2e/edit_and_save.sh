@@ -12,20 +12,9 @@ exe=$1
 items=$2
 work=$3
 
-for tool in xvfb-run xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-if [ -z "${TF_E2E_ON_DISPLAY:-}" ]; then
-    rm -rf "$work"
-    mkdir -p "$work"
-    # -a looks for a free display from a random start, so parallel tests do not collide.
-    TF_E2E_ON_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 400)) \
-        -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$@"
-fi
+. "$(dirname "$0")/lib.sh"
+require_tools xvfb-run xdotool
+run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
 caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'

@@ -13,21 +13,10 @@ set -euo pipefail
 exe=$1
 work=$2
 
-for tool in xvfb-run xdotool import; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed"
-        exit 77
-    fi
-done
-
-if [ -z "${TF_E2E_ON_DISPLAY:-}" ]; then
-    rm -rf "$work"
-    mkdir -p "$work"
-    # -a looks for a free display from a random start, so parallel tests do not collide;
-    # -noreset keeps the server as it is between the two runs of the program.
-    TF_E2E_ON_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 400)) \
-        -s "-screen 0 1024x768x24 -nolisten tcp -noreset" "$0" "$@"
-fi
+. "$(dirname "$0")/lib.sh"
+require_tools xvfb-run xdotool import
+# -noreset keeps the server as it is between the two runs of the program.
+run_under_xvfb "$work" -noreset -- "$@"
 
 export QT_QPA_PLATFORM=xcb
 caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'

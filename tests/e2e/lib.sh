@@ -1,0 +1,27 @@
+# Shared by the end-to-end scripts: source it, then call these two before anything else.
+
+# Skips the test (exit 77) when one of the named tools is not installed.
+require_tools() {
+    local tool
+    for tool in "$@"; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed"
+            exit 77
+        fi
+    done
+}
+
+# Runs the calling script again under its own virtual X server, with a fresh work folder.
+# Usage: run_under_xvfb WORK_DIR EXTRA_SERVER_ARGS -- SCRIPT_ARGS...
+# -a looks for a free display from a random start, so parallel tests do not collide.
+run_under_xvfb() {
+    local work=$1 extra=$2
+    shift 3
+    if [ -n "${TF_E2E_ON_DISPLAY:-}" ]; then
+        return 0
+    fi
+    rm -rf "$work"
+    mkdir -p "$work"
+    TF_E2E_ON_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 400)) \
+        -s "-screen 0 1024x768x24 -nolisten tcp $extra" "$0" "$@"
+}
