@@ -159,40 +159,36 @@ void ShowRecordLine(const SelectionTargets& t, const std::string& copy, int& rea
 // so none of these writes reaches the line.
 void ClearAfterFailure(const SelectionTargets& t, int reached) {
     const FieldControls& f = t.fields;
-    auto blank = [reached](int step, Edit* edit) {
-        if (step > reached) {
-            edit->SetText("");
-        }
+    const auto written = [reached](int field) {
+        return kStepWriting[static_cast<std::size_t>(field - 1)] < reached;
     };
+    // Clearing boxes rewrites the Job or Place text, which then gets back what this line gave.
     if (reached <= 14) {
         const std::string job = f.job->Text();
         t.classMaskToBoxes(0);
-        f.job->SetText(reached > 13 ? job : "");
+        f.job->SetText(written(FieldJob) ? job : "");
     }
     if (reached <= 23) {
         const std::string place = f.place->Text();
         t.placeMaskToBoxes(0);
-        f.place->SetText(reached > 22 ? place : "");
+        f.place->SetText(written(FieldLoc) ? place : "");
     }
-    if (5 >= reached) {
+    const std::array<Edit*, kFieldCount> edits = {
+        f.id,    f.name, f.jname, nullptr,      f.price, f.sell,  f.weight,
+        f.atk,   f.def,  f.range, f.slot,       f.job,   f.upper, nullptr,
+        f.place, f.wlv,  f.elv,   f.refineable, f.view,  f.script};
+    for (int field = 1; field <= kFieldCount; ++field) {
+        Edit* edit = edits[static_cast<std::size_t>(field - 1)];
+        if (edit != nullptr && !written(field)) {
+            edit->SetText("");
+        }
+    }
+    if (!written(FieldType)) {
         f.type->SetItemIndex(-1);
     }
-    blank(6, f.price);
-    blank(7, f.sell);
-    blank(8, f.weight);
-    blank(9, f.atk);
-    blank(10, f.def);
-    blank(11, f.range);
-    blank(12, f.slot);
-    blank(15, f.upper);
-    if (21 >= reached) {
+    if (!written(FieldSex)) {
         f.sex->SetItemIndex(-1);
     }
-    blank(24, f.wlv);
-    blank(25, f.elv);
-    blank(26, f.refineable);
-    blank(27, f.view);
-    blank(28, f.script);
 }
 
 } // namespace
