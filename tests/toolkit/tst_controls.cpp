@@ -117,9 +117,10 @@ private slots:
         edit_->selectAll();
         QTest::keyClicks(edit_, "a");
         QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x416)));
-        QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte
-        QCOMPARE(edit_->Text(), std::string("a?"));
-        QCOMPARE(edit_->text(), QString("a?"));
+        QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte: refused
+        QCOMPARE(edit_->Text(), std::string("a"));
+        QCOMPARE(edit_->text(), QString("a"));
+        QCOMPARE(log_.size(), 2); // the program set, the typed "a": the refused letter notifies nothing
     }
 
     void typingLimitBindsOnlyTheUser() {
@@ -143,7 +144,7 @@ private slots:
         edit_->SetText("");
         QApplication::clipboard()->setText(QString(25, 'p'));
         QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit_->Text(), std::string()); // an over-long paste is refused
+        QCOMPARE(edit_->Text(), std::string(24, 'p')); // an over-long paste inserts what fits
     }
 
     void exitRunsWhenFocusMovesToAnotherControl_data() {
