@@ -41,7 +41,7 @@ ItemFields KeptValues(std::string_view line) {
         kept[static_cast<std::size_t>(n - 1)] = ReadField(line, n);
     }
     if (!line.empty()) {
-        kept[kScriptField - 1] = MidText(line, NthCharPos(line, '{', 1), INT32_MAX);
+        kept[kScriptField - 1] = ReadScript(line);
     }
     return kept;
 }
@@ -100,9 +100,9 @@ void ShowRecordLine(const SelectionTargets& t, const std::string& copy, int& rea
     reached = 2;
     f.id->SetText(ReadField(copy, FieldId));
     reached = 3;
-    f.name->SetText(LeftText(ReadField(copy, FieldName), kNameCut));
+    f.name->SetText(ReadField(copy, FieldName)); // whole: cutting it here would cut the line
     reached = 4;
-    f.jname->SetText(LeftText(ReadField(copy, FieldJName), kNameCut));
+    f.jname->SetText(ReadField(copy, FieldJName));
     reached = 5;
     f.type->SetItemIndex(
         ReadField(copy, FieldType).empty() ? -1 : TextToInt(ReadField(copy, FieldType)));
