@@ -73,6 +73,9 @@ void ComboBox::userTyped(const QString& typed) {
 }
 
 void ComboBox::userPicked() {
+    // The picked entry is shown from its beginning, selected whole, as a drop-down does.
+    lineEdit()->end(false);
+    lineEdit()->home(true);
     dispatchNotify(OnChange, this);
 }
 

@@ -258,10 +258,24 @@ private slots:
         combo_->setFocus();
         QTest::keyClick(combo_, Qt::Key_Down);
         QCOMPARE(log_, QStringList({"combo:2:2 - Usable Item"}));
+        QCOMPARE(combo_->lineEdit()->cursorPosition(), 0); // shown from its beginning
         QCOMPARE(combo_->count(), kTypes.size()); // Enter never adds an entry
         QTest::keyClicks(combo_, "new text");
         QTest::keyClick(combo_, Qt::Key_Return);
         QCOMPARE(combo_->count(), kTypes.size());
+    }
+
+    // Leaving the drop-down with a text that spells an entry, but no entry selected, picks
+    // nothing: only a user pick or typing selects.
+    void comboLeavingPicksNothing() {
+        combo_->SetItemIndex(3);
+        combo_->setFocus();
+        combo_->lineEdit()->setCursorPosition(0);
+        QTest::keyClick(combo_, Qt::Key_Backspace); // at the start: removes nothing
+        QCOMPARE(combo_->ItemIndex(), -1);
+        other_->setFocus(Qt::TabFocusReason);
+        QCOMPARE(combo_->ItemIndex(), -1);
+        QCOMPARE(log_, QStringList({"combo:-1:3 - Etc"}));
     }
 
     // ---- check boxes
