@@ -56,6 +56,14 @@ std::string WithField(const std::string& line, int number, const std::string& va
     return line.substr(0, start) + value + line.substr(end);
 }
 
+// A script of `size` bytes: braces around 's'.
+std::string Braced(std::size_t size) {
+    std::string script(size, 's');
+    script.front() = '{';
+    script.back() = '}';
+    return script;
+}
+
 bool HoldsLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
@@ -145,7 +153,7 @@ private slots:
 
         std::string text(100000, '7');
         if (field == 20) {
-            text = "{" + std::string(99998, 's') + "}";
+            text = Braced(100000);
         } else if (field == 0) {
             text = WithField(kBase, 2, std::string(100000, 'N'));
         }
@@ -169,8 +177,7 @@ private slots:
     void selectedLongFieldStaysWhole() {
         QFETCH(QString, edit);
         QFETCH(int, field);
-        const std::string value =
-            field == 20 ? "{" + std::string(99998, 's') + "}" : std::string(100000, 'v');
+        const std::string value = field == 20 ? Braced(100000) : std::string(100000, 'v');
         const std::string line = WithField(kBase, field, value);
         FormFixture f;
         f.load({"// before", line});
