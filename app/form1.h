@@ -96,7 +96,7 @@ public:
     void PlaceMaskToBoxes(std::int32_t value);
 
 private:
-    FieldControls fieldControls() const;
+    EditorControls editorControls();
     void buildMenu();
     void buildControls();
     void buildClassBoxes();
@@ -105,6 +105,7 @@ private:
     void setTabOrder();
     void anchor(QSize client);
 
+    EditorControls editor_; // built once, with the window's controls
     EditorState editorState_;
 };
 

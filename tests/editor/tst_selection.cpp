@@ -81,8 +81,8 @@ private slots:
             const QByteArray script = "{" + QByteArray(size - 2, 's') + "}";
             const QByteArray line =
                 "6," + name + "," + jname + ",3,10,5,1,,,,,16514,0,2,34,,,,," + script;
-            row(qPrintable(QString("NAME, JNAME and script of %1 bytes").arg(size)), kNoBoxes,
-                line, line);
+            row(qPrintable(QString("NAME, JNAME and script of %1 bytes").arg(size)), kNoBoxes, line,
+                line);
         }
         row("text between the 19th comma and the brace", kNoBoxes,
             "600,Stone,Stone,3,10,5,1,,,,,,0,2,,,,,7,junk,more{x}",

@@ -77,21 +77,8 @@ bool IsComment(const std::string& line) {
     return line.empty() || line[0] == '/';
 }
 
-// The line that the twenty controls compose: texts as they are, drop-downs as their index.
-// The twenty values the controls show, in field order (drop-downs as their index).
-std::vector<std::string> ControlValues(const TForm1& form) {
-    const auto index = [](const ComboBox* combo) { return std::to_string(combo->ItemIndex()); };
-    return {form.LEI_ID->Text(),     form.LEI_NAME->Text(),  form.LEI_JNAME->Text(),
-            index(form.CBI_TYPE),    form.LEI_PRICE->Text(), form.LEI_SELL->Text(),
-            form.LEI_WEIGHT->Text(), form.LEI_ATK->Text(),   form.LEI_DEF->Text(),
-            form.LEI_RANGE->Text(),  form.LEI_SLOT->Text(),  form.LEI_JOB->Text(),
-            form.LEI_UPPER->Text(),  index(form.CBI_SEX),    form.LEI_LOC->Text(),
-            form.LEI_WLV->Text(),    form.LEI_ELV->Text(),   form.LEI_REFINEABLE->Text(),
-            form.LEI_VIEW->Text(),   form.LEI_SCRIPT->Text()};
-}
-
 std::string Composed(const TForm1& form) {
-    const std::vector<std::string> values = ControlValues(form);
+    const std::vector<std::string> values = fieldorder::Values(form);
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
         line += values[i];
@@ -110,7 +97,7 @@ bool KeepsOrTakesFromControls(const std::string& line, const std::string& base,
     if (line == base) {
         return true;
     }
-    const std::vector<std::string> controls = ControlValues(form);
+    const std::vector<std::string> controls = fieldorder::Values(form);
     std::vector<std::string> kept(controls.size());
     for (std::size_t n = 0; n + 1 < kept.size(); ++n) {
         kept[n] = FieldAt(base, ',', static_cast<std::int32_t>(n + 1));
@@ -153,13 +140,6 @@ std::string ScriptOf(const std::string& line) {
 
 // The fields a selection writes into an edit as they are, without converting them.
 constexpr int kFreeTextFields[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19};
-
-std::vector<Edit*> FieldEdits(const TForm1& form) {
-    return {form.LEI_ID,         form.LEI_NAME,  form.LEI_JNAME, form.LEI_PRICE, form.LEI_SELL,
-            form.LEI_WEIGHT,     form.LEI_ATK,   form.LEI_DEF,   form.LEI_RANGE, form.LEI_SLOT,
-            form.LEI_JOB,        form.LEI_UPPER, form.LEI_LOC,   form.LEI_WLV,   form.LEI_ELV,
-            form.LEI_REFINEABLE, form.LEI_VIEW,  form.LEI_SCRIPT};
-}
 
 bool LooksLikeConversionReport(const std::string& report) {
     static const QRegularExpression known(
@@ -333,7 +313,7 @@ private:
     }
 
     std::optional<std::string> checkCleared() const {
-        for (const Edit* edit : FieldEdits(form_)) {
+        for (const Edit* edit : fieldorder::Edits(form_)) {
             const std::string expected = edit == form_.LEI_SCRIPT ? "{}" : "";
             if (edit->Text() != expected) {
                 return "a comment line left " + edit->objectName().toStdString() + " holding '" +
@@ -475,7 +455,7 @@ private:
                 : roll < 84 ? Kind::FieldEdit
                 : roll < 99 ? Kind::Raw
                             : Kind::SaveLoad;
-        const std::vector<Edit*> edits = FieldEdits(form_);
+        const std::vector<Edit*> edits = fieldorder::Edits(form_);
         if (roll < 14) {
             const int row = below(int(form_.ListBoxI->Count()));
             action_ = "click line " + std::to_string(row);

@@ -21,12 +21,17 @@ namespace {
 const std::string kBase = "501,Name,Jn,4,100,50,60,25,0,1,2,16514,0,2,34,1,10,1,3,{ a,b; }";
 
 // Every edit with the field it shows (0 for the raw line).
-const std::vector<std::pair<const char*, int>> kEdits = {
-    {"LEI_ID", 1},     {"LEI_NAME", 2},    {"LEI_JNAME", 3}, {"LEI_PRICE", 5},
-    {"LEI_SELL", 6},   {"LEI_WEIGHT", 7},  {"LEI_ATK", 8},   {"LEI_DEF", 9},
-    {"LEI_RANGE", 10}, {"LEI_SLOT", 11},   {"LEI_JOB", 12},  {"LEI_UPPER", 13},
-    {"LEI_LOC", 15},   {"LEI_WLV", 16},    {"LEI_ELV", 17},  {"LEI_REFINEABLE", 18},
-    {"LEI_VIEW", 19},  {"LEI_SCRIPT", 20}, {"LEI_ITEM", 0}};
+std::vector<std::pair<const char*, int>> EditsWithFields() {
+    std::vector<std::pair<const char*, int>> edits;
+    for (const char* name : fieldorder::kNames) {
+        if (QString(name).startsWith("LEI_")) {
+            edits.emplace_back(name, fieldorder::FieldNumber(name));
+        }
+    }
+    edits.emplace_back("LEI_ITEM", 0);
+    return edits;
+}
+const std::vector<std::pair<const char*, int>> kEdits = EditsWithFields();
 
 // Field `number` of a record line as the line holds it (the script from its first brace).
 std::string FieldOfLine(const std::string& line, int number) {
