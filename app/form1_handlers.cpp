@@ -24,7 +24,7 @@ EditorControls TForm1::editorControls() {
             [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
             [this](std::int32_t value) { PlaceMaskToBoxes(value); },
             [this] {
-                RefreshUpperFlags(*LEI_UPPER, {CBI_L21, CBI_L22, CBI_U, CBI_B},
+                RefreshUpperFlags(*LEI_UPPER, {CBI_B, CBI_U, CBI_L21, CBI_L22},
                                   SystemLocaleDescription());
             }};
 }

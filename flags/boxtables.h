@@ -96,15 +96,6 @@ inline constexpr std::array<int, 16> kPlaceBoxSetOrder{1, 5, 8,  0,  9,  2,  3, 
                                                        6, 7, 10, 11, 12, 13, 14, 15};
 
 // The refresh of the upper-flag boxes on a record load: each step tests the Upper text against
-// one weight, in this order, so a text that cannot be read fails at the first step and leaves all
-// four boxes as they were.
-struct UpperFlagRefreshStep {
-    std::string_view name;
-    std::int32_t weight;
-};
-inline constexpr std::array<UpperFlagRefreshStep, 4> kUpperFlagRefreshOrder{{
-    {"CBI_L21", 4},
-    {"CBI_L22", 8},
-    {"CBI_U", 2},
-    {"CBI_B", 1},
-}};
+// the weight of one bit (1 << bit), in this order (2-1, 2-2, Upper, Baby), so a text that cannot
+// be read fails at the first step and leaves all four boxes as they were.
+inline constexpr std::array<int, 4> kUpperFlagRefreshBits{2, 3, 1, 0};

@@ -63,11 +63,8 @@ void PlaceEditLeft(const Edit& place, const PlaceBoxes& boxes) {
 
 void RefreshUpperFlags(const Edit& upper, const UpperFlagBoxes& boxes,
                        const LocaleDescription& locale) {
-    for (const UpperFlagRefreshStep& step : kUpperFlagRefreshOrder) {
-        CheckBox* box = step.name == "CBI_L21"   ? boxes.L21
-                        : step.name == "CBI_L22" ? boxes.L22
-                        : step.name == "CBI_U"   ? boxes.U
-                                                 : boxes.B;
-        box->SetChecked(TextAndMask(upper.Text(), step.weight, locale) != 0);
+    for (const int bit : kUpperFlagRefreshBits) {
+        boxes[static_cast<std::size_t>(bit)]->SetChecked(
+            TextAndMask(upper.Text(), std::int32_t{1} << bit, locale) != 0);
     }
 }

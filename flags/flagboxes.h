@@ -14,12 +14,7 @@
 using ClassBoxes = std::array<CheckBox*, kClassBoxCount>; // index = bit of the class mask
 using PlaceBoxes = std::array<CheckBox*, kPlaceBoxCount>; // index = bit of the place mask
 
-struct UpperFlagBoxes {
-    CheckBox* L21;
-    CheckBox* L22;
-    CheckBox* U;
-    CheckBox* B;
-};
+using UpperFlagBoxes = std::array<CheckBox*, 4>; // index = bit: Baby, Upper, 2-1, 2-2
 
 std::int32_t ClassMaskFromBoxes(const ClassBoxes& boxes);
 // Bits 0 to 30 in ascending order; bit 31 has no box.

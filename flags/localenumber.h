@@ -2,7 +2,7 @@
 // The locale-aware readings behind LenientTextToInt: numbers and truth words as the user's locale
 // writes them.
 
-#include "flags/upperflags.h"
+#include "flags/locale.h"
 
 #include <cstdint>
 #include <optional>

@@ -26,11 +26,7 @@ std::int32_t PlaceMaskOfBits(const std::array<bool, kPlaceBoxCount>& checkedByBi
 }
 
 std::string MaskText(std::int32_t mask) {
-    std::string text = IntToText(mask);
-    if (TextComesAfter(text, "0")) {
-        return text;
-    }
-    return std::string();
+    return mask > 0 ? IntToText(mask) : std::string();
 }
 
 std::int32_t LimitPlaceValue(std::int32_t value) {

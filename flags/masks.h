@@ -16,9 +16,8 @@ std::int32_t ClassMaskOfBits(const std::array<bool, kClassBoxCount>& checked);
 // The place mask of the place boxes, indexed by bit (not by box name): 0 to 65535.
 std::int32_t PlaceMaskOfBits(const std::array<bool, kPlaceBoxCount>& checkedByBit);
 
-// The text a mask computed from boxes is written as: its decimal text when that comes after "0"
-// in the text order, else the empty text. For the non-negative masks the boxes give, that is
-// empty exactly for 0.
+// The text a mask computed from boxes is written as: empty for 0, plain decimal otherwise (the
+// boxes never give a negative mask; one would be written as empty too).
 std::string MaskText(std::int32_t mask);
 
 // The value PlaceMaskToBoxes sets the boxes from. Taken as unsigned 32 bits, anything above 32768

@@ -3,17 +3,11 @@
 // boxes show whatever a lenient, locale-aware reading of it makes of it: a number in the user's
 // notation, an integer in the editor's own syntax, or a yes/no word.
 
+#include "flags/locale.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-// How the user's locale writes numbers and truth values, as bytes (one byte per character).
-struct LocaleDescription {
-    std::string decimalSeparator;
-    std::string groupSeparator;
-    std::string trueWord;
-    std::string falseWord;
-};
 
 // "." decimals, "," groups, "True"/"False": a fixed locale, independent of the machine.
 LocaleDescription EnglishLocale();

@@ -68,15 +68,3 @@ std::string MidText(std::string_view text, std::int32_t position, std::int32_t c
     return std::string(
         text.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(count)));
 }
-
-bool TextComesAfter(std::string_view a, std::string_view b) {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto left = static_cast<unsigned char>(a[i]);
-        const auto right = static_cast<unsigned char>(b[i]);
-        if (left != right) {
-            return left > right;
-        }
-    }
-    return a.size() > b.size();
-}

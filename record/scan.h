@@ -28,7 +28,3 @@ std::int32_t TextToInt(std::string_view text);
 
 // Plain decimal, with "-" for a negative value.
 std::string IntToText(std::int32_t value);
-
-// The text order used by the mask editors: byte value (0..255) at the first difference, a
-// proper beginning is smaller. True when a comes after b.
-bool TextComesAfter(std::string_view a, std::string_view b);

@@ -88,14 +88,11 @@ private slots:
         QVERIFY(Inside(kCheckAllBox, kJobsWidth, kJobsHeight));
     }
 
-    // Each refresh step tests the weight of the box it sets.
+    // The refresh sets 2-1, 2-2, Upper, then Baby.
     void upperFlagRefreshOrder() {
         QStringList names;
-        for (const UpperFlagRefreshStep& step : kUpperFlagRefreshOrder) {
-            names << Text(step.name);
-            const BoxSpec* box = Find(kUpperFlagBoxes, step.name);
-            QVERIFY(box);
-            QCOMPARE(step.weight, std::int32_t{1} << box->bit);
+        for (const int bit : kUpperFlagRefreshBits) {
+            names << Text(kUpperFlagBoxes[std::size_t(bit)].name);
         }
         QCOMPARE(names, (QStringList{"CBI_L21", "CBI_L22", "CBI_U", "CBI_B"}));
     }

@@ -62,9 +62,10 @@ template <typename Conversion> QByteArray Outcome(Conversion conversion) {
 // The boxes the record load checks, in its refresh order.
 QByteArray CheckedBoxes(const QByteArray& text, const LocaleDescription& locale) {
     QByteArrayList checked;
-    for (const UpperFlagRefreshStep& step : kUpperFlagRefreshOrder) {
-        if (TextAndMask(text.toStdString(), step.weight, locale) != 0) {
-            checked << QByteArray(step.name.data(), qsizetype(step.name.size()));
+    for (const int bit : kUpperFlagRefreshBits) {
+        if (TextAndMask(text.toStdString(), std::int32_t{1} << bit, locale) != 0) {
+            const std::string_view name = kUpperFlagBoxes[std::size_t(bit)].name;
+            checked << QByteArray(name.data(), qsizetype(name.size()));
         }
     }
     return checked.join(' ');

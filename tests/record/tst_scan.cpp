@@ -34,8 +34,6 @@ private slots:
     void textToIntMessage();
     void intToText_data();
     void intToText();
-    void textComesAfter_data();
-    void textComesAfter();
 };
 
 void TestScan::fieldAt_data() {
@@ -274,33 +272,6 @@ void TestScan::intToText() {
     QFETCH(QByteArray, expected);
     QCOMPARE(bytes(IntToText(value)), expected);
     QCOMPARE(TextToInt(IntToText(value)), value);
-}
-
-void TestScan::textComesAfter_data() {
-    QTest::addColumn<QByteArray>("a");
-    QTest::addColumn<QByteArray>("b");
-    QTest::addColumn<bool>("expected");
-
-    QTest::newRow("greater digit") << QByteArray("1") << QByteArray("0") << true;
-    QTest::newRow("equal") << QByteArray("0") << QByteArray("0") << false;
-    QTest::newRow("empty before 0") << QByteArray() << QByteArray("0") << false;
-    QTest::newRow("0 after empty") << QByteArray("0") << QByteArray() << true;
-    QTest::newRow("both empty") << QByteArray() << QByteArray() << false;
-    QTest::newRow("longer after beginning") << QByteArray("00") << QByteArray("0") << true;
-    QTest::newRow("beginning before longer") << QByteArray("0") << QByteArray("00") << false;
-    QTest::newRow("text, not number") << QByteArray("10") << QByteArray("9") << false;
-    QTest::newRow("minus before digits") << QByteArray("-1") << QByteArray("0") << false;
-    QTest::newRow("first difference decides") << QByteArray("2") << QByteArray("10") << true;
-    QTest::newRow("case matters") << QByteArray("a") << QByteArray("B") << true;
-    QTest::newRow("high byte is large") << QByteArray("\x80") << QByteArray("\x7f") << true;
-    QTest::newRow("0xFF above letters") << QByteArray("\xff") << QByteArray("z") << true;
-}
-
-void TestScan::textComesAfter() {
-    QFETCH(QByteArray, a);
-    QFETCH(QByteArray, b);
-    QFETCH(bool, expected);
-    QCOMPARE(TextComesAfter(stdText(a), stdText(b)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestScan)

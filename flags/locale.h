@@ -1,0 +1,11 @@
+#pragma once
+// How the user's locale writes numbers and truth values, as bytes (one byte per character).
+
+#include <string>
+
+struct LocaleDescription {
+    std::string decimalSeparator;
+    std::string groupSeparator;
+    std::string trueWord;
+    std::string falseWord;
+};
