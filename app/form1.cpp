@@ -236,11 +236,10 @@ void TForm1::buildClassBoxes() {
 }
 
 void TForm1::buildPlaceBoxes() {
-    Image1 = new QLabel(GroupBox1); // first, so that the boxes lie over it
-    Image1->setObjectName("Image1");
+    Image1 = new Picture(GroupBox1, "Image1"); // first, so that the boxes lie over it
     Image1->setGeometry(6, 14, 185, 129);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(":/figure.bmp"));
+    Image1->SetPicture({":/figure.bmp", ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
+                        ":/figure@1.75x.bmp", ":/figure@2x.bmp"});
     for (const BoxSpec& row : kPlaceBoxes) {
         CBI_Place[static_cast<std::size_t>(row.bit)] = MakeBox(GroupBox1, row);
     }
