@@ -32,9 +32,11 @@ int RunTallyforge(int argc, char** argv) {
         SetApplicationTitle(kApplicationTitle);
         QApplication::setApplicationName("Tallyforge");
         QApplication::setApplicationVersion(TF_VERSION_STRING);
+        // Every size, so that a scaled screen or a large task switcher gets a sharp one.
         QIcon icon;
-        icon.addFile(":/icons/tallyforge-16.png", QSize(16, 16));
-        icon.addFile(":/icons/tallyforge-32.png", QSize(32, 32));
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            icon.addFile(QString(":/icons/tallyforge-%1.png").arg(size), QSize(size, size));
+        }
         QApplication::setWindowIcon(icon);
 
         std::unique_ptr<TForm1> form1 =
