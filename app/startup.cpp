@@ -5,6 +5,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/screenfit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,6 +43,9 @@ int RunTallyforge(int argc, char** argv) {
         std::unique_ptr<TForm1> form1 =
             CreateForm1(std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Open),
                         std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Save));
+        // The designed place and size where they fit the screen; on a small or strongly scaled
+        // one the window is moved (and only if need be shrunk) so that all of it shows.
+        FitOnScreen(form1.get());
         form1->show();
         QApplication::exec();
     } catch (const Exception& e) {
