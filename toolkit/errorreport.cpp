@@ -3,9 +3,34 @@
 #include "toolkit/bytes.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
+
+// A message box sizes itself to its text, and window managers cut a caption that is wider than
+// the window: a short message under the long application title would read "Tallyforge - Velm…".
+// So the box gets at least the width of its caption in a bold title font, plus room for the
+// title bar's icon and buttons (about two line heights each).
+int CaptionWidth(const QMessageBox& box) {
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    constexpr int titleBarControls = 4; // the window icon, minimise, maximise, close
+    return metrics.horizontalAdvance(box.windowTitle()) + titleBarControls * 2 * metrics.height();
+}
+
+void ReserveCaptionWidth(QMessageBox& box) {
+    // QMessageBox fixes its own size from its layout's minimum, so a minimum width set on the box
+    // is lost; a spacer in the layout is what it takes into account.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 std::string& Title() {
     static std::string title;
@@ -16,6 +41,7 @@ void ShowMessageBox(const std::string& caption, const std::string& text) {
     QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText); // a line may hold '<': never read it as markup
     box.setWindowModality(Qt::ApplicationModal);
+    ReserveCaptionWidth(box);
     box.exec();
 }
 
