@@ -1,0 +1,5 @@
+# What users of a desktop program expect around the controls: drop-down lists wide enough for
+# their entries.
+if(TF_WITH_QT)
+    tf_add_test(tst_dropdown SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_dropdown.cpp LIBS tf_toolkit)
+endif()
