@@ -1,6 +1,7 @@
 # The Qt part of the toolkit: controls with exact notification rules, the error report,
 # the handler dispatch and the file dialogs.
 add_library(tf_toolkit STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/busywork.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checkbox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/combobox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
