@@ -2,6 +2,7 @@
 
 #include "toolkit/bytes.h"
 #include "toolkit/errorreport.h"
+#include "toolkit/titlebar.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -34,6 +35,7 @@ std::unique_ptr<QProgressDialog> ShowProgress(const QString& what) {
     progress->setAutoClose(false);
     progress->setAutoReset(false);
     progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumWidth(TitleBarWidth(*progress)); // the whole caption shows
     progress->show();
     return progress;
 }

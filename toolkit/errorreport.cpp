@@ -1,6 +1,7 @@
 #include "toolkit/errorreport.h"
 
 #include "toolkit/bytes.h"
+#include "toolkit/titlebar.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -9,18 +10,7 @@
 
 namespace {
 
-// A message box sizes itself to its text, and window managers cut a caption that is wider than
-// the window: a short message under the long application title would read "Tallyforge - Velm…".
-// So the box gets at least the width of its caption in a bold title font, plus room for the
-// title bar's icon and buttons (about two line heights each).
-int CaptionWidth(const QMessageBox& box) {
-    QFont font = box.font();
-    font.setBold(true);
-    const QFontMetrics metrics(font);
-    constexpr int titleBarControls = 4; // the window icon, minimise, maximise, close
-    return metrics.horizontalAdvance(box.windowTitle()) + titleBarControls * 2 * metrics.height();
-}
-
+// The box is at least as wide as its caption needs in the title bar.
 void ReserveCaptionWidth(QMessageBox& box) {
     // QMessageBox fixes its own size from its layout's minimum, so a minimum width set on the box
     // is lost; a spacer in the layout is what it takes into account.
@@ -28,7 +18,7 @@ void ReserveCaptionWidth(QMessageBox& box) {
     if (grid == nullptr) {
         return;
     }
-    grid->addItem(new QSpacerItem(CaptionWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+    grid->addItem(new QSpacerItem(TitleBarWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 

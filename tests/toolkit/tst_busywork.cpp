@@ -1,4 +1,5 @@
 #include "toolkit/busywork.h"
+#include "toolkit/errorreport.h"
 #include "toolkit/exceptions.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ struct Watcher {
     std::atomic<bool> progressShown{false};
     QString progressText;
     bool progressCancellable = false;
+    int progressWidth = 0;
+    int progressTitleBarNeeds = 0;
     QTimer timer;
 
     Watcher() {
@@ -37,6 +40,13 @@ struct Watcher {
                 if (progress != nullptr && progress->isVisible()) {
                     progressText = progress->labelText();
                     progressCancellable = progress->findChild<QPushButton*>() != nullptr;
+                    progressWidth = progress->width();
+                    // Its caption in a bold title font beside at least three title bar buttons.
+                    QFont bold = progress->font();
+                    bold.setBold(true);
+                    const QFontMetrics metrics(bold);
+                    progressTitleBarNeeds =
+                        metrics.horizontalAdvance(progress->windowTitle()) + 3 * metrics.height();
                     progressShown = true;
                 }
             }
@@ -86,6 +96,7 @@ private slots:
     }
 
     void longWorkShowsWhatIsBeingDone() {
+        SetApplicationTitle("Tallyforge - Velmora ITEM DB Editor by Brannock");
         Watcher watcher;
         bool sawProgress = false;
         RunWhileBusy(
@@ -94,6 +105,7 @@ private slots:
         QVERIFY(sawProgress);
         QCOMPARE(watcher.progressText, QString("Saving items.txt"));
         QVERIFY(!watcher.progressCancellable);
+        QVERIFY(watcher.progressWidth >= watcher.progressTitleBarNeeds);
         QVERIFY(!AnyProgressVisible()); // gone once the work is done
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
