@@ -1,7 +1,8 @@
 # The Debian package (cpack in a build folder, or `make package`): the program in /usr/bin with
 # its desktop entry, icons and AppStream metainfo (installed by resources/ and app/). The
-# libraries it links come from dpkg-shlibdeps; Qt's platform plugins are loaded at run time,
-# so nothing links them and they are named here.
+# libraries it links come from dpkg-shlibdeps. Two needs no linker sees are named here: Qt's
+# platform plugins, loaded at run time, and a sans serif as narrow as the design font (Liberation
+# Sans or Arimo), without which the form's captions would not fit beside their controls.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tallyforge)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -20,7 +21,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Tallyforge developers <developers@tallyforg
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation | fonts-croscore")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks a built Debian package: its name, that it holds the program in /usr/bin with the
 # desktop entry, the icon at every theme size plus SVG and the AppStream metainfo, that its
-# dependencies name Qt's libraries (worked out by dpkg-shlibdeps) and its platform plugins, and
+# dependencies name Qt's libraries (worked out by dpkg-shlibdeps), its platform plugins and the
+# narrow font the form is laid out for, and
 # that the desktop entry and metainfo pass desktop-file-validate and appstreamcli.
 #
 # Usage: check-deb.sh PACKAGE.deb
@@ -23,7 +24,8 @@ esac
 [ "$(dpkg-deb -f "$deb" Package)" = tallyforge ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plugins \
+    fonts-liberation; do
     grep -qE "(^|, )${needed//+/\\+}( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
