@@ -97,7 +97,7 @@ public:
     void PlaceMaskToBoxes(std::int32_t value);
 
 private:
-    FieldControls fieldControls() const;
+    EditorControls editorControls();
     void buildMenu();
     void buildControls();
     void buildClassBoxes();
@@ -106,6 +106,7 @@ private:
     void setTabOrder();
     void anchor(QSize client);
 
+    EditorControls editor_; // built once, with the window's controls
     EditorState editorState_;
 };
 

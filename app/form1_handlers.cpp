@@ -23,10 +23,21 @@ QString BusyText(const char* doing, const QString& path) {
 
 } // namespace
 
-FieldControls TForm1::fieldControls() const {
-    return {LEI_ID,  LEI_NAME, LEI_JNAME, CBI_TYPE,       LEI_PRICE, LEI_SELL,  LEI_WEIGHT,
-            LEI_ATK, LEI_DEF,  LEI_RANGE, LEI_SLOT,       LEI_JOB,   LEI_UPPER, CBI_SEX,
-            LEI_LOC, LEI_WLV,  LEI_ELV,   LEI_REFINEABLE, LEI_VIEW,  LEI_SCRIPT};
+// The one place that says which control shows which field.
+EditorControls TForm1::editorControls() {
+    const FieldControls fields({LEI_ID,   LEI_NAME,   LEI_JNAME,      CBI_TYPE, LEI_PRICE,
+                                LEI_SELL, LEI_WEIGHT, LEI_ATK,        LEI_DEF,  LEI_RANGE,
+                                LEI_SLOT, LEI_JOB,    LEI_UPPER,      CBI_SEX,  LEI_LOC,
+                                LEI_WLV,  LEI_ELV,    LEI_REFINEABLE, LEI_VIEW, LEI_SCRIPT});
+    return {ListBoxI,
+            LEI_ITEM,
+            fields,
+            [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
+            [this](std::int32_t value) { PlaceMaskToBoxes(value); },
+            [this] {
+                RefreshUpperFlags(*LEI_UPPER, {CBI_L21, CBI_L22, CBI_U, CBI_B},
+                                  SystemLocaleDescription());
+            }};
 }
 
 void TForm1::bindHandlers() {
@@ -39,16 +50,11 @@ void TForm1::bindHandlers() {
             [this] { dispatch([this] { ActionSaveDBExecute(ActionSaveDB); }); });
     connect(Exit1, &QAction::triggered, this, [this] { dispatch([this] { Exit1Click(Exit1); }); });
 
+    editor_ = editorControls();
     ListBoxI->OnClick = bind(&TForm1::ListBoxIClick);
-    const FieldControls fields = fieldControls();
-    for (Edit* edit :
-         {fields.id, fields.name, fields.jname, fields.price, fields.sell, fields.weight,
-          fields.atk, fields.def, fields.range, fields.slot, fields.job, fields.upper, fields.place,
-          fields.wlv, fields.elv, fields.refineable, fields.view, fields.script}) {
-        edit->OnChange = bind(&TForm1::UpdateLineClick);
+    for (const FieldControl& field : editor_.fields) {
+        field.bind(bind(&TForm1::UpdateLineClick));
     }
-    CBI_TYPE->OnChange = bind(&TForm1::UpdateLineClick);
-    CBI_SEX->OnChange = bind(&TForm1::UpdateLineClick);
     LEI_ITEM->OnChange = bind(&TForm1::LEI_ITEMChange);
     LEI_LOC->OnExit = bind(&TForm1::LEI_LOCChange);
     for (CheckBox* box : CBI_Class) {
@@ -91,25 +97,15 @@ void TForm1::ActionSaveDBExecute(QObject*) {
 }
 
 void TForm1::ListBoxIClick(QObject*) {
-    const SelectionTargets targets{ListBoxI,
-                                   LEI_ITEM,
-                                   fieldControls(),
-                                   [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
-                                   [this](std::int32_t value) { PlaceMaskToBoxes(value); },
-                                   [this] {
-                                       RefreshUpperFlags(*LEI_UPPER,
-                                                         {CBI_L21, CBI_L22, CBI_U, CBI_B},
-                                                         SystemLocaleDescription());
-                                   }};
-    ShowSelectedLine(targets, editorState_);
+    ShowSelectedLine(editor_, editorState_);
 }
 
 void TForm1::UpdateLineClick(QObject* Sender) {
-    RebuildSelectedLine(*ListBoxI, fieldControls(), *LEI_ITEM, editorState_, Sender);
+    RebuildSelectedLine(editor_, editorState_, Sender);
 }
 
 void TForm1::LEI_ITEMChange(QObject*) {
-    StoreRawLine(*ListBoxI, *LEI_ITEM, editorState_);
+    StoreRawLine(editor_, editorState_);
 }
 
 void TForm1::CBI_ClassClick(QObject*) {

@@ -2,6 +2,7 @@
 // The logic of the handlers that move the selected line into the controls and back:
 // selecting a line, rebuilding it from the twenty field controls, and storing raw edits.
 
+#include "editor/fieldcontrols.h"
 #include "flags/flagboxes.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
@@ -14,35 +15,12 @@
 #include <optional>
 #include <string>
 
-// The twenty field controls, in field order.
-struct FieldControls {
-    Edit* id;
-    Edit* name;
-    Edit* jname;
-    ComboBox* type;
-    Edit* price;
-    Edit* sell;
-    Edit* weight;
-    Edit* atk;
-    Edit* def;
-    Edit* range;
-    Edit* slot;
-    Edit* job;
-    Edit* upper;
-    ComboBox* sex;
-    Edit* place;
-    Edit* wlv;
-    Edit* elv;
-    Edit* refineable;
-    Edit* view;
-    Edit* script;
-};
-
-// What a selection needs beyond the list and the edits: the three box groups, reached through
-// the form's own mask methods so that every changed box runs its handler.
-struct SelectionTargets {
-    ListBox* list;
-    Edit* item;
+// The controls the editor works on: the list, the raw edit, the field controls and the three
+// box groups, these reached through the form's own mask methods so that every changed box runs
+// its handler. The window builds it once and hands the same object to every handler.
+struct EditorControls {
+    ListBox* list = nullptr;
+    Edit* item = nullptr;
     FieldControls fields;
     std::function<void(std::int32_t)> classMaskToBoxes;
     std::function<void(std::int32_t)> placeMaskToBoxes;
@@ -69,16 +47,13 @@ struct EditorState {
     std::optional<FailedSelection> failed;
 };
 
-// The line as the twenty controls show it: nineteen separators, drop-downs as their index.
-std::string ComposeFromControls(const FieldControls& fields);
-
 // UpdateLineClick: rebuild the selected record line from the controls into the raw edit.
 // `changed` is the control whose change asked for it.
-void RebuildSelectedLine(const ListBox& list, const FieldControls& fields, Edit& item,
-                         EditorState& state, const QObject* changed);
+void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
+                         const QObject* changed);
 
 // LEI_ITEMChange: the raw edit's text becomes the selected line.
-void StoreRawLine(ListBox& list, const Edit& item, EditorState& state);
+void StoreRawLine(const EditorControls& controls, EditorState& state);
 
 // ListBoxIClick: move the selected line into the controls.
-void ShowSelectedLine(const SelectionTargets& targets, EditorState& state);
+void ShowSelectedLine(const EditorControls& controls, EditorState& state);

@@ -3,6 +3,7 @@
 #include "record/scan.h"
 
 #include <cstddef>
+#include <cstdint>
 
 bool IsCommentLine(std::string_view line) {
     return line.empty() || line[0] == '/';
@@ -13,7 +14,7 @@ std::string ReadField(std::string_view line, int number) {
 }
 
 std::string ReadScript(std::string_view line) {
-    return MidText(line, NthCharPos(line, '{', 1), kScriptCut);
+    return MidText(line, NthCharPos(line, '{', 1), INT32_MAX);
 }
 
 int ListIndexFor(std::int32_t value, int count) {

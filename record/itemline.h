@@ -10,8 +10,6 @@
 
 constexpr int kFieldCount = 20; // fields 1..20
 constexpr int kScriptField = 20;
-constexpr std::int32_t kNameCut = 24;     // NAME and JNAME are read as their first 24 bytes
-constexpr std::int32_t kScriptCut = 1000; // the script is read as at most 1000 bytes
 constexpr int kTypeCount = 22, kSexCount = 3;
 
 enum FieldNumber : int {
@@ -43,7 +41,7 @@ bool IsCommentLine(std::string_view line);
 // Field number (1..19) of a record line.
 std::string ReadField(std::string_view line, int number);
 
-// The script: from the first "{" to the end, at most kScriptCut bytes; empty without a "{".
+// The script: from the first "{" to the end of the line, whole; empty without a "{".
 // The line must not be empty (ERangeError otherwise); record lines never are.
 std::string ReadScript(std::string_view line);
 

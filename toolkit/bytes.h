@@ -1,6 +1,7 @@
 #pragma once
 // Texts are bytes. They become QString only here, one byte to one character through Latin-1,
-// so every byte 0x01-0xFF round-trips; a character with no Latin-1 byte becomes '?'.
+// so every byte 0x01-0xFF round-trips. A character with no Latin-1 byte would become '?', but
+// the edits refuse such a character before it gets in.
 
 #include <QString>
 #include <string>

@@ -1,6 +1,7 @@
 #include "toolkit/combobox.h"
 
 #include "toolkit/bytes.h"
+#include "toolkit/userinput.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
@@ -15,6 +16,11 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entr
     setCompleter(nullptr);                // completion is ours: case-insensitive, no popup
     addItems(entries);
     setCurrentIndex(-1);
+    LiftLengthLimit(lineEdit());
+    lineEdit()->setValidator(new UserInput(lineEdit(), nullptr));
+    // Leaving the edit part would pick the entry that its text spells, if none is selected:
+    // only a user pick or typing selects an entry.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::userTyped);
     connect(this, &QComboBox::activated, this, &ComboBox::userPicked);
 }
@@ -28,6 +34,7 @@ void ComboBox::SetItemIndex(int index) {
     }
     const QSignalBlocker blocker(this);
     setCurrentIndex(index);
+    lineEdit()->setCursorPosition(0); // show the entry's beginning, not its end
 }
 
 std::string ComboBox::Text() const {
@@ -68,6 +75,9 @@ void ComboBox::userTyped(const QString& typed) {
 }
 
 void ComboBox::userPicked() {
+    // The picked entry is shown from its beginning, selected whole, as a drop-down does.
+    lineEdit()->end(false);
+    lineEdit()->home(true);
     dispatchNotify(OnChange, this);
 }
 

@@ -1,37 +1,17 @@
 #include "toolkit/edit.h"
 
 #include "toolkit/bytes.h"
+#include "toolkit/userinput.h"
 
 #include <QApplication>
 #include <QFocusEvent>
 #include <QLabel>
-#include <QValidator>
 
-// Refuses a user change that makes the text longer than the limit, unless it shrinks it.
-// While the text is unmodified (just set by the program) it accepts anything, so that a long
-// program text counts as valid input and a longer user change of it is undone by the edit.
-class Edit::UserLengthLimit : public QValidator {
-public:
-    UserLengthLimit(Edit* edit, int length) : QValidator(edit), edit_(edit), length_(length) {}
-
-    State validate(QString& input, int&) const override {
-        if (!edit_->isModified()) {
-            return Acceptable;
-        }
-        const auto size = static_cast<std::size_t>(input.size());
-        if (size <= static_cast<std::size_t>(length_) || size < edit_->known_.size()) {
-            return Acceptable;
-        }
-        return Invalid;
-    }
-
-private:
-    Edit* edit_;
-    int length_;
-};
-
-Edit::Edit(QWidget* parent, const QString& name) : QLineEdit(parent) {
+Edit::Edit(QWidget* parent, const QString& name)
+    : QLineEdit(parent), input_(new UserInput(this, &known_)) {
     setObjectName(name);
+    LiftLengthLimit(this);
+    setValidator(input_);
     connect(this, &QLineEdit::textEdited, this, &Edit::userEdited);
 }
 
@@ -45,8 +25,9 @@ void Edit::SetText(std::string_view text) {
     }
     {
         const QSignalBlocker blocker(this);
-        setText(ToQt(text));
-        known_ = std::string(text);
+        known_ = ToQt(text);
+        setText(known_);
+        setCursorPosition(0); // show the beginning, as for any text the program writes
     }
     if (OnChange) {
         OnChange(this); // the program's own call: a failure travels up to the caller
@@ -54,7 +35,7 @@ void Edit::SetText(std::string_view text) {
 }
 
 void Edit::SetUserMaxLength(int length) {
-    setValidator(new UserLengthLimit(this, length));
+    input_->SetLimit(length);
 }
 
 void Edit::Place(int left, int top, int width, int height) {
@@ -62,15 +43,7 @@ void Edit::Place(int left, int top, int width, int height) {
 }
 
 void Edit::userEdited() {
-    known_ = FromQt(text());
-    if (ToQt(known_) != text()) {
-        // A typed character with no byte: show the '?' that the line will hold.
-        const QSignalBlocker blocker(this);
-        const int cursor = cursorPosition();
-        setText(ToQt(known_));
-        setCursorPosition(cursor);
-        setModified(true);
-    }
+    known_ = text();
     dispatchNotify(OnChange, this);
 }
 

@@ -4,7 +4,11 @@
 // - every change the user makes (typing, deleting, pasting, cutting, undoing) notifies once;
 // - OnExit runs when the focus moves to another control of the same window, before that
 //   control acts on the mouse press that moved it;
-// - a typing limit binds only the user, never text the program sets.
+// - a typing limit binds only the user, never text the program sets;
+// - no edit cuts text the program sets, however long (Qt's default maxLength would);
+// - what the user enters stays one line of bytes: of a paste or drop only the text before its
+//   first line break is kept, and a character that has no byte is refused, nothing inserted;
+// - text the program sets shows its beginning.
 
 #include "toolkit/dispatch.h"
 
@@ -13,6 +17,7 @@
 #include <string_view>
 
 class QLabel;
+class UserInput;
 
 class Edit : public QLineEdit {
     Q_OBJECT
@@ -23,6 +28,7 @@ public:
     void SetText(std::string_view text);
 
     // At most `length` characters entered by the user; text set by the program stays whole.
+    // A paste that would go beyond it inserts what fits.
     void SetUserMaxLength(int length);
 
     // Places the edit in its parent's client coordinates.
@@ -35,10 +41,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    class UserLengthLimit;
     void userEdited();
 
-    std::string known_; // the text as of the last accepted change, for the typing limit
+    UserInput* input_;
+    QString known_; // the text as of the last accepted change, to tell what a user change adds
 };
 
 // An edit with its caption to the left: right edge 3 pixels before the edit, vertically

@@ -92,8 +92,21 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ListBox::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Home || event->key() == Qt::Key_End) &&
-        event->modifiers() == Qt::NoModifier) {
+    const int key = event->key();
+    if (ItemIndex() < 0 && Count() > 0 &&
+        (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
+         key == Qt::Key_PageDown)) {
+        // With no line selected these keys start from the first line, as in a list box; the
+        // view would step from its current row, which it sets to the first one unselected.
+        notifyIfUserMoved([&] {
+            const QModelIndex first = model_->index(0);
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+            scrollTo(first);
+        });
+        return;
+    }
+    if ((key == Qt::Key_Home || key == Qt::Key_End) && event->modifiers() == Qt::NoModifier) {
         // In a one-column table Home and End would move within the row: go to the first or
         // last line, as in a list box.
         QKeyEvent toLine(event->type(), event->key(), Qt::ControlModifier, event->text(),

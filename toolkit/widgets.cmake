@@ -14,6 +14,7 @@ add_library(tf_toolkit STATIC
     ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
     ${CMAKE_CURRENT_LIST_DIR}/screenfit.cpp
     ${CMAKE_CURRENT_LIST_DIR}/titlebar.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/userinput.cpp
 )
 target_link_libraries(tf_toolkit PUBLIC tf_linestore tf_exceptions Qt6::Widgets PRIVATE tf_warnings)
 target_include_directories(tf_toolkit PUBLIC ${PROJECT_SOURCE_DIR})

@@ -491,8 +491,10 @@ private slots:
                                              << "" << letters + letters << letters + letters;
         QTest::newRow("selected 24 then typed") << "LEI_NAME"
                                                 << "select:" + n24 << "x" << n24;
-        QTest::newRow("selected 30 arrives cut to 24") << "LEI_NAME"
-                                                       << "select:" + n30 << "" << n24;
+        QTest::newRow("selected 30 arrives whole") << "LEI_NAME"
+                                                   << "select:" + n30 << "" << n30;
+        QTest::newRow("selected 30 refuses typing") << "LEI_NAME"
+                                                    << "select:" + n30 << "x" << n30;
         QTest::newRow("selected 24 may shrink")
             << "LEI_NAME"
             << "select:" + n24 << "<BS>x" << QString(23, 'n') + "x";
@@ -522,7 +524,7 @@ private slots:
         QCOMPARE(QString::fromStdString(target->Text()), expected);
     }
 
-    // A paste is user input too: it never leaves more than 24 characters in a name edit.
+    // A paste is user input too: a name edit takes the part of it that fits in 24 characters.
     void pasteIntoNameIsLimited() {
         FormFixture f;
         QVERIFY(f.show());
@@ -530,7 +532,7 @@ private slots:
             QApplication::clipboard()->setText(QString(30, 'p'));
             QTest::mouseClick(edit, Qt::LeftButton);
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-            QVERIFY(edit->Text().size() <= 24);
+            QCOMPARE(edit->Text(), std::string(24, 'p'));
         }
         // While the same paste into an edit without a limit arrives whole.
         QTest::mouseClick(f.form->LEI_SCRIPT, Qt::LeftButton);

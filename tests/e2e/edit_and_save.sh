@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under a virtual X server, driven by synthetic mouse and key events: load a
-# copy of the example item DB through the start-up dialog, select a record, change its Price
-# and untick a class box, save through the save dialog under a new name, exit, and compare the
-# saved file with the expected bytes. Leaves screenshots in the work folder.
+# copy of the example item DB, with a record of more than 40,000 bytes added at its end, through
+# the start-up dialog; select a record, change its Price and untick a class box, then select the
+# long record; save through the save dialog under a new name, exit, and compare the saved file
+# with the expected bytes. Leaves screenshots in the work folder.
 #
 # Usage: edit_and_save.sh TALLYFORGE ITEMS_TXT WORK_DIR
 # Exit 77 (skipped) when xvfb-run or xdotool is missing.
@@ -20,7 +21,11 @@ export QT_QPA_PLATFORM=xcb
 caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 copy=$work/items.txt
 saved=$work/edited.txt
-cp "$items" "$copy"
+# The long record is in the editor's own form: selecting it must not change a byte of it,
+# although its names pass the typing limit and its script Qt's default text limit.
+long_record="39999,$(printf 'N%.0s' $(seq 30)),$(printf 'J%.0s' $(seq 40)),4,100,50,60,25,0,1,2,16514,0,2,34,1,10,1,3,{ $(head -c 40000 /dev/zero | tr '\0' s) }"
+{ cat "$items"; printf '%s\r\n' "$long_record"; } >"$copy"
+cp "$copy" "$work/loaded.txt"
 
 fail() {
     echo "FAIL: $*"
@@ -85,6 +90,11 @@ sleep 0.3
 # "Novice", class bit 0, at (8, 37) in the class group at (215, 24): its check square.
 click_client $((215 + 8 + 7)) $((24 + 37 + 8))
 screenshot after-edit
+# Back to the list (a click on the selected line reads it again), End selects the long record.
+click_client 520 $((32 + 2 + 3 * 13 + 6))
+xdotool key End
+sleep 0.5
+screenshot long-record
 
 # File menu, Save Item DB (the access letters), then the save dialog.
 xdotool key alt+f
@@ -122,10 +132,11 @@ app=
 # 2147483647); the Price edit and unticking Novice (bit 0) give the line below. Every other
 # line is saved as it was loaded, each ending in CR LF.
 edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483646,7,2,,,,,,{ restore hp,40,55; }'
-awk -v line="$edited" 'NR == 4 { print line "\r"; next } { print }' "$items" >"$work/expected.txt"
+awk -v line="$edited" 'NR == 4 { print line "\r"; next } { print }' "$work/loaded.txt" \
+    >"$work/expected.txt"
 if ! cmp "$work/expected.txt" "$saved"; then
     diff <(tr -d '\r' <"$work/expected.txt") <(tr -d '\r' <"$saved") || true
     fail "the saved file differs from the expected one"
 fi
-cmp -s "$items" "$copy" || fail "the loaded file was changed"
+cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
 echo "PASS: the saved file holds the edit"

@@ -7,3 +7,7 @@ if(TF_WITH_QT)
                 LIBS tf_app)
     tf_add_test(tst_session SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_session.cpp LIBS tf_app)
 endif()
+if(TF_WITH_QT)
+    # What reaches a line through the edits: long program text, pastes, drops, limits, bytes.
+    tf_add_test(tst_userinput SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_userinput.cpp LIBS tf_app)
+endif()

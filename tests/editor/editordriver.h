@@ -2,6 +2,7 @@
 // Small helpers for driving the main window the way a user does: focus by mouse click, text by
 // key presses. They build on FormFixture and add no behaviour of their own.
 
+#include "tests/support/fieldorder.h"
 #include "tests/support/formfixture.h"
 
 #include <QAbstractItemView>

@@ -135,17 +135,10 @@ private slots:
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
         QVERIFY(allLines(f) == before);
         QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
-        const FieldControls fields{
-            f.form->LEI_ID,    f.form->LEI_NAME,       f.form->LEI_JNAME,  f.form->CBI_TYPE,
-            f.form->LEI_PRICE, f.form->LEI_SELL,       f.form->LEI_WEIGHT, f.form->LEI_ATK,
-            f.form->LEI_DEF,   f.form->LEI_RANGE,      f.form->LEI_SLOT,   f.form->LEI_JOB,
-            f.form->LEI_UPPER, f.form->CBI_SEX,        f.form->LEI_LOC,    f.form->LEI_WLV,
-            f.form->LEI_ELV,   f.form->LEI_REFINEABLE, f.form->LEI_VIEW,   f.form->LEI_SCRIPT};
-        for (const Edit* edit :
-             {fields.id, fields.name, fields.jname, fields.price, fields.sell, fields.weight,
-              fields.atk, fields.def, fields.range, fields.slot, fields.job, fields.upper,
-              fields.place, fields.wlv, fields.elv, fields.refineable, fields.view}) {
-            QVERIFY2(edit->Text().empty(), qPrintable(edit->objectName()));
+        for (const Edit* edit : fieldorder::Edits(*f.form)) {
+            if (edit != f.form->LEI_SCRIPT) {
+                QVERIFY2(edit->Text().empty(), qPrintable(edit->objectName()));
+            }
         }
         QCOMPARE(f.form->LEI_SCRIPT->Text(), "{}");
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);

@@ -73,13 +73,17 @@ private slots:
             "600,Cloak,Cloak,5,10,5,1,,,,,,0,2,40000,,,,,{}",
             "600,Cloak,Cloak,5,10,5,1,,,,,,0,2,40000,,,,,{}");
 
-        // Names and script are cut; what the line holds outside the twenty fields is lost.
-        row("NAME and JNAME of 30 bytes", kNoBoxes,
-            "6,ABCDEFGHIJKLMNOPQRSTUVWXYZ1234,abcdefghijklmnopqrstuvwxyz1234,3,,,,,,,,,0,2,,,,,,{}",
-            "6,ABCDEFGHIJKLMNOPQRSTUVWX,abcdefghijklmnopqrstuvwx,3,,,,,,,,,0,2,,,,,,{}");
-        const QByteArray head = "600,Stone,Stone,3,10,5,1,,,,,,0,2,,,,,,";
-        row("script of 1500 bytes", kNoBoxes, head + "{" + QByteArray(1498, 's') + "}",
-            head + "{" + QByteArray(999, 's'));
+        // Names and script are read whole, however long: a selection that cut them would cut
+        // the line. What the line holds outside the twenty fields is lost.
+        for (const int size : {30, 1500, 100000}) {
+            const QByteArray name = QByteArray(size - 1, 'N') + "1";
+            const QByteArray jname = QByteArray(size - 1, 'j') + "2";
+            const QByteArray script = "{" + QByteArray(size - 2, 's') + "}";
+            const QByteArray line =
+                "6," + name + "," + jname + ",3,10,5,1,,,,,16514,0,2,34,,,,," + script;
+            row(qPrintable(QString("NAME, JNAME and script of %1 bytes").arg(size)), kNoBoxes, line,
+                line);
+        }
         row("text between the 19th comma and the brace", kNoBoxes,
             "600,Stone,Stone,3,10,5,1,,,,,,0,2,,,,,7,junk,more{x}",
             "600,Stone,Stone,3,10,5,1,,,,,,0,2,,,,,7,{x}");

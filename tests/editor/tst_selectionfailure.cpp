@@ -39,17 +39,11 @@ QByteArrayList split(const QByteArray& line) {
 
 // The controls in field order (the drop-downs as their selected index).
 QByteArrayList shown(const TForm1& form) {
-    const auto text = [](const Edit* edit) { return QByteArray::fromStdString(edit->Text()); };
-    return {text(form.LEI_ID),     text(form.LEI_NAME),
-            text(form.LEI_JNAME),  QByteArray::number(form.CBI_TYPE->ItemIndex()),
-            text(form.LEI_PRICE),  text(form.LEI_SELL),
-            text(form.LEI_WEIGHT), text(form.LEI_ATK),
-            text(form.LEI_DEF),    text(form.LEI_RANGE),
-            text(form.LEI_SLOT),   text(form.LEI_JOB),
-            text(form.LEI_UPPER),  QByteArray::number(form.CBI_SEX->ItemIndex()),
-            text(form.LEI_LOC),    text(form.LEI_WLV),
-            text(form.LEI_ELV),    text(form.LEI_REFINEABLE),
-            text(form.LEI_VIEW),   text(form.LEI_SCRIPT)};
+    QByteArrayList values;
+    for (const std::string& value : fieldorder::Values(form)) {
+        values << QByteArray::fromStdString(value);
+    }
+    return values;
 }
 
 // Fails with the field's name when `line` holds a field of the previously selected line.

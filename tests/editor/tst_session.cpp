@@ -3,7 +3,8 @@
 // selected line changes, the raw edit shows the selected line, field edits leave a record line
 // in the editor's form, comments change only by raw edits, a failed selection leaves its line
 // as it was and afterwards lets a field change only to what its control shows, and saving then
-// loading gives the same list.
+// loading gives the same list. No line ever holds a line break, whatever is pasted, and a
+// selection that succeeds keeps every free-text field and the script of a well-formed line.
 //
 // The sequence is drawn from a seed, printed at the start; TF_SESSION_SEED replays one and
 // TF_SESSION_ACTIONS changes the length. A failure names the seed, the action and the ones
@@ -14,8 +15,10 @@
 #include "record/scan.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -63,6 +66,9 @@ std::vector<std::string> SessionLines() {
         "   ",
         "119,Sword,Sword,4,5200,2600,90,64,0,1,3,16514,0,2,2,2,18,1,2,{ raise str,1; }",
         "120,Shield,Shield,5,800,400,60,0,2,,1,16514,7,2,32,0,1,1,0,{}",
+        // Longer than Qt's default text limit of 32,767 characters.
+        "121," + repeated('L', 33000) + ",Long,3,1,1,1,,,,,,0,2,,,,,,{ " + repeated('s', 1500) +
+            " }",
         "// end of the items",
     };
 }
@@ -71,21 +77,8 @@ bool IsComment(const std::string& line) {
     return line.empty() || line[0] == '/';
 }
 
-// The line that the twenty controls compose: texts as they are, drop-downs as their index.
-// The twenty values the controls show, in field order (drop-downs as their index).
-std::vector<std::string> ControlValues(const TForm1& form) {
-    const auto index = [](const ComboBox* combo) { return std::to_string(combo->ItemIndex()); };
-    return {form.LEI_ID->Text(),     form.LEI_NAME->Text(),  form.LEI_JNAME->Text(),
-            index(form.CBI_TYPE),    form.LEI_PRICE->Text(), form.LEI_SELL->Text(),
-            form.LEI_WEIGHT->Text(), form.LEI_ATK->Text(),   form.LEI_DEF->Text(),
-            form.LEI_RANGE->Text(),  form.LEI_SLOT->Text(),  form.LEI_JOB->Text(),
-            form.LEI_UPPER->Text(),  index(form.CBI_SEX),    form.LEI_LOC->Text(),
-            form.LEI_WLV->Text(),    form.LEI_ELV->Text(),   form.LEI_REFINEABLE->Text(),
-            form.LEI_VIEW->Text(),   form.LEI_SCRIPT->Text()};
-}
-
 std::string Composed(const TForm1& form) {
-    const std::vector<std::string> values = ControlValues(form);
+    const std::vector<std::string> values = fieldorder::Values(form);
     std::string line;
     for (std::size_t i = 0; i < values.size(); ++i) {
         line += values[i];
@@ -104,7 +97,7 @@ bool KeepsOrTakesFromControls(const std::string& line, const std::string& base,
     if (line == base) {
         return true;
     }
-    const std::vector<std::string> controls = ControlValues(form);
+    const std::vector<std::string> controls = fieldorder::Values(form);
     std::vector<std::string> kept(controls.size());
     for (std::size_t n = 0; n + 1 < kept.size(); ++n) {
         kept[n] = FieldAt(base, ',', static_cast<std::int32_t>(n + 1));
@@ -132,12 +125,21 @@ bool KeepsOrTakesFromControls(const std::string& line, const std::string& base,
     return from(0, 0);
 }
 
-std::vector<Edit*> FieldEdits(const TForm1& form) {
-    return {form.LEI_ID,         form.LEI_NAME,  form.LEI_JNAME, form.LEI_PRICE, form.LEI_SELL,
-            form.LEI_WEIGHT,     form.LEI_ATK,   form.LEI_DEF,   form.LEI_RANGE, form.LEI_SLOT,
-            form.LEI_JOB,        form.LEI_UPPER, form.LEI_LOC,   form.LEI_WLV,   form.LEI_ELV,
-            form.LEI_REFINEABLE, form.LEI_VIEW,  form.LEI_SCRIPT};
+// The first brace comes after the nineteenth comma (or there is none, after 19 commas): every
+// field is where the editor reads it, so a selection must give back each one unchanged.
+bool WellFormed(const std::string& line) {
+    const std::size_t brace = line.find('{');
+    const auto end = brace == std::string::npos ? line.end() : line.begin() + std::ptrdiff_t(brace);
+    return std::count(line.begin(), end, ',') >= 19;
 }
+
+std::string ScriptOf(const std::string& line) {
+    const std::size_t brace = line.find('{');
+    return brace == std::string::npos ? std::string() : line.substr(brace);
+}
+
+// The fields a selection writes into an edit as they are, without converting them.
+constexpr int kFreeTextFields[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19};
 
 bool LooksLikeConversionReport(const std::string& report) {
     static const QRegularExpression known(
@@ -196,6 +198,11 @@ public:
         if (after.size() != before.size()) {
             return "the number of lines changed";
         }
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (after[i].find_first_of("\r\n") != std::string::npos) {
+                return "line " + std::to_string(i) + " holds a line break";
+            }
+        }
         if (kind == Kind::SaveLoad) {
             if (after != before) {
                 return std::string("saving and loading changed the list");
@@ -251,6 +258,8 @@ public:
             } else if (line != textAtSelection_ && line != Composed(form_)) {
                 return "a selection left '" + line + "', neither the line as it was nor '" +
                        Composed(form_) + "'";
+            } else if (auto wrong = checkFieldsKept(textAtSelection_, line)) {
+                return wrong;
             }
         }
         const bool failurePending = failed_ && failed_->row == selected;
@@ -286,8 +295,25 @@ private:
         std::string text; // the line's own text: as the selection found it, or as last typed raw
     };
 
+    static std::optional<std::string> checkFieldsKept(const std::string& was,
+                                                      const std::string& now) {
+        if (!WellFormed(was)) {
+            return std::nullopt; // fields run into the script or start at a brace in a name
+        }
+        for (const int n : kFreeTextFields) {
+            if (FieldAt(was, ',', n) != FieldAt(now, ',', n)) {
+                return "a selection changed field " + std::to_string(n) + " of '" + was + "' to '" +
+                       FieldAt(now, ',', n) + "'";
+            }
+        }
+        if (ScriptOf(was) != ScriptOf(now)) {
+            return "a selection changed the script of '" + was + "'";
+        }
+        return std::nullopt;
+    }
+
     std::optional<std::string> checkCleared() const {
-        for (const Edit* edit : FieldEdits(form_)) {
+        for (const Edit* edit : fieldorder::Edits(form_)) {
             const std::string expected = edit == form_.LEI_SCRIPT ? "{}" : "";
             if (edit->Text() != expected) {
                 return "a comment line left " + edit->objectName().toStdString() + " holding '" +
@@ -328,6 +354,32 @@ private:
             "abc", " 4",    "-1",   "15",    "True",       "1,2",   "{x}",
             "/",   "65535", "1024", "32768", "3",          "007",   "2147483647"};
         return pick(values);
+    }
+    QString somePaste() {
+        static const std::vector<QString> texts = {"AA\nBB\r\nCC",
+                                                   "7\r\n8",
+                                                   "\rx",
+                                                   "\n",
+                                                   "1,2",
+                                                   "{q}\n{r}",
+                                                   "0x10\r",
+                                                   QString(30, 'p'),
+                                                   QString(1500, 'P') + "\n" + QString(10, 'Q'),
+                                                   QString(2000, 'W')};
+        return pick(texts);
+    }
+    // A paste at a random place of the edit's text, over a selection now and then.
+    void paste(QLineEdit* edit, const QString& text) {
+        click(edit);
+        QApplication::clipboard()->setText(text);
+        const int at = below(int(edit->text().size()) + 1);
+        input([&] {
+            edit->setCursorPosition(at);
+            if (below(3) == 0) {
+                edit->cursorForward(true, below(5));
+            }
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        });
     }
     // Every single input goes through here. During a field edit, each key press and click must
     // leave a selected record line as the composition of the controls, or leave both alone: a
@@ -403,7 +455,7 @@ private:
                 : roll < 84 ? Kind::FieldEdit
                 : roll < 99 ? Kind::Raw
                             : Kind::SaveLoad;
-        const std::vector<Edit*> edits = FieldEdits(form_);
+        const std::vector<Edit*> edits = fieldorder::Edits(form_);
         if (roll < 14) {
             const int row = below(int(form_.ListBoxI->Count()));
             action_ = "click line " + std::to_string(row);
@@ -427,6 +479,14 @@ private:
             click(edit);
             key(Qt::Key_End, "End");
             keys(edit, someKeys());
+            return Kind::FieldEdit;
+        }
+        if (roll < 43) {
+            Edit* edit = pick(edits);
+            const QString text = somePaste();
+            action_ = "paste into " + edit->objectName().toStdString() + " '" +
+                      text.left(40).toStdString() + "'";
+            paste(edit, text);
             return Kind::FieldEdit;
         }
         if (roll < 45) {
@@ -511,7 +571,13 @@ private:
             action_ = "raw edit";
             QLineEdit* raw = form_.LEI_ITEM;
             click(raw);
-            switch (below(5)) {
+            switch (below(6)) {
+            case 5: {
+                const QString text = somePaste();
+                action_ += " paste '" + text.left(40).toStdString() + "'";
+                paste(raw, text);
+                break;
+            }
             case 0:
                 key(Qt::Key_End, "End");
                 keys(raw, someKeys());
@@ -529,7 +595,14 @@ private:
                 key(Qt::Key_Backspace, "Backspace");
                 break;
             default: {
-                static const std::vector<std::string> lines = SessionLines();
+                // Typed key by key: the lines of ordinary length.
+                static const std::vector<std::string> lines = [] {
+                    std::vector<std::string> all = SessionLines();
+                    all.erase(std::remove_if(all.begin(), all.end(),
+                                             [](const std::string& l) { return l.size() > 2000; }),
+                              all.end());
+                    return all;
+                }();
                 const std::string& line = pick(lines);
                 action_ += " retyped as '" + line.substr(0, 60) + "'";
                 retypeKeyByKey(raw, QString::fromLatin1(line.data(), qsizetype(line.size())));

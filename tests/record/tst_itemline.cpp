@@ -43,7 +43,6 @@ private slots:
     void readScript_data();
     void readScript();
     void readScriptRejectsEmptyLine();
-    void nameIsReadAsItsFirst24Bytes();
     void listFieldsOfWorkedExample_data();
     void listFieldsOfWorkedExample();
     void typeThatIsNotANumberFails();
@@ -91,6 +90,14 @@ void TestItemLine::readFields_data() {
         << kCommaInName
         << QByteArray("779|Sword| Long|Long Sword|4|300|150|100|40|0|1|3|2|0|2|2|1|20|1")
         << QByteArray("{}");
+    QTest::newRow("names longer than 24 bytes are read whole")
+        << QByteArray("791,ABCDEFGHIJKLMNOPQRSTUVWXYZ,\xe9p\xe9"
+                      "e_\xe0_deux_mains_tr\xe8s_lourde,"
+                      "3,1,1,1,0,0,1,0,0,0,2,0,0,1,0,0,{}")
+        << QByteArray("791|ABCDEFGHIJKLMNOPQRSTUVWXYZ|\xe9p\xe9"
+                      "e_\xe0_deux_mains_tr\xe8s_lourde|"
+                      "3|1|1|1|0|0|1|0|0|0|2|0|0|1|0|0")
+        << QByteArray("{}");
     QTest::newRow("few commas run into the script")
         << kShort << QByteArray("780|Short|Short|3|{ x; }||||||||||||||") << QByteArray("{ x; }");
     QTest::newRow("blank before slash is a record")
@@ -133,8 +140,11 @@ void TestItemLine::readScript_data() {
     const QByteArray head = "790,Long,Long,0,1,1,1,0,0,1,0,0,0,2,0,0,1,0,0,";
     const QByteArray script1000 = "{" + QByteArray(998, 's') + "}";
     QTest::newRow("1000 bytes kept whole") << head + script1000 << script1000;
-    QTest::newRow("1500 bytes cut to 1000")
-        << head + "{" + QByteArray(1499, 't') << "{" + QByteArray(999, 't');
+    // A longer script is read whole: a cut one would lose its closing brace on the next rebuild.
+    const QByteArray script1500 = "{" + QByteArray(1498, 't') + "}";
+    QTest::newRow("1500 bytes kept whole") << head + script1500 << script1500;
+    const QByteArray script100k = "{" + QByteArray(99998, 'u') + "}";
+    QTest::newRow("100000 bytes kept whole") << head + script100k << script100k;
     QTest::newRow("lone brace line") << QByteArray("{") << QByteArray("{");
     QTest::newRow("script with commas and braces")
         << head + "{ if (a,b) { c; } }" << QByteArray("{ if (a,b) { c; } }");
@@ -148,17 +158,6 @@ void TestItemLine::readScript() {
 
 void TestItemLine::readScriptRejectsEmptyLine() {
     QCOMPARE(messageOf<ERangeError>([] { ReadScript(""); }), QByteArray("Range check error"));
-}
-
-void TestItemLine::nameIsReadAsItsFirst24Bytes() {
-    const std::string line = "791,ABCDEFGHIJKLMNOPQRSTUVWXYZ,\xe9p\xe9"
-                             "e_\xe0_deux_mains_tr\xe8s_lourde,"
-                             "3,1,1,1,0,0,1,0,0,0,2,0,0,1,0,0,{}";
-    QCOMPARE(bytes(LeftText(ReadField(line, FieldName), kNameCut)),
-             QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX"));
-    QCOMPARE(bytes(LeftText(ReadField(line, FieldJName), kNameCut)),
-             QByteArray("\xe9p\xe9"
-                        "e_\xe0_deux_mains_tr\xe8s_l"));
 }
 
 void TestItemLine::listFieldsOfWorkedExample_data() {
@@ -264,8 +263,8 @@ void TestItemLine::readThenCompose_data() {
     QTest::newRow("script read twice")
         << kShort << QByteArray("780,Short,Short,3,{ x; },,,,,,,,,,,,,,,{ x; }");
     const QByteArray head = "793,Long,Long,0,1,1,1,0,0,1,0,0,0,2,0,0,1,0,0,";
-    QTest::newRow("long script cut")
-        << head + "{" + QByteArray(1400, 'u') << head + "{" + QByteArray(999, 'u');
+    QTest::newRow("long script kept whole")
+        << head + "{" + QByteArray(1400, 'u') << head + "{" + QByteArray(1400, 'u');
 }
 
 void TestItemLine::readThenCompose() {

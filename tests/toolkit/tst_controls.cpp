@@ -117,9 +117,10 @@ private slots:
         edit_->selectAll();
         QTest::keyClicks(edit_, "a");
         QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x416)));
-        QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte
-        QCOMPARE(edit_->Text(), std::string("a?"));
-        QCOMPARE(edit_->text(), QString("a?"));
+        QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte: refused
+        QCOMPARE(edit_->Text(), std::string("a"));
+        QCOMPARE(edit_->text(), QString("a"));
+        QCOMPARE(log_.size(), 2); // the program set, the typed "a": the refused letter notifies nothing
     }
 
     void typingLimitBindsOnlyTheUser() {
@@ -143,7 +144,7 @@ private slots:
         edit_->SetText("");
         QApplication::clipboard()->setText(QString(25, 'p'));
         QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit_->Text(), std::string()); // an over-long paste is refused
+        QCOMPARE(edit_->Text(), std::string(24, 'p')); // an over-long paste inserts what fits
     }
 
     void exitRunsWhenFocusMovesToAnotherControl_data() {
@@ -257,10 +258,24 @@ private slots:
         combo_->setFocus();
         QTest::keyClick(combo_, Qt::Key_Down);
         QCOMPARE(log_, QStringList({"combo:2:2 - Usable Item"}));
+        QCOMPARE(combo_->lineEdit()->cursorPosition(), 0); // shown from its beginning
         QCOMPARE(combo_->count(), kTypes.size()); // Enter never adds an entry
         QTest::keyClicks(combo_, "new text");
         QTest::keyClick(combo_, Qt::Key_Return);
         QCOMPARE(combo_->count(), kTypes.size());
+    }
+
+    // Leaving the drop-down with a text that spells an entry, but no entry selected, picks
+    // nothing: only a user pick or typing selects.
+    void comboLeavingPicksNothing() {
+        combo_->SetItemIndex(3);
+        combo_->setFocus();
+        combo_->lineEdit()->setCursorPosition(0);
+        QTest::keyClick(combo_, Qt::Key_Backspace); // at the start: removes nothing
+        QCOMPARE(combo_->ItemIndex(), -1);
+        other_->setFocus(Qt::TabFocusReason);
+        QCOMPARE(combo_->ItemIndex(), -1);
+        QCOMPARE(log_, QStringList({"combo:-1:3 - Etc"}));
     }
 
     // ---- check boxes
