@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all run test debug release asan fuzz bench format clean
+.PHONY: all run test debug release asan package fuzz bench format clean
 
 all: debug
 
@@ -11,6 +11,11 @@ release:
 
 asan:
 	cmake --preset asan && cmake --build --preset asan
+
+# The Debian package build/package/tallyforge_<version>_<arch>.deb, from a release build.
+package:
+	scripts/install-deps
+	cmake --preset package && cmake --build --preset package && cpack --preset package
 
 run:
 	scripts/run

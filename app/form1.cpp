@@ -96,6 +96,14 @@ const QStringList kTypeEntries = {
 
 const QStringList kSexEntries = {"Females Only", "Males Only", "For All"};
 
+// What a screen reader calls each place box, by bit: the spot of the figure it lies on. The
+// boxes show no caption, and the one that stores a hidden caption would be read out wrongly.
+const char* const kPlaceBoxNames[16] = {
+    "Mouth",        "Sword",        "Cape",         "Left ring", "Body",         "Shield",
+    "Shoes",        "Right ring",   "Hair",         "Eye band",  "Place bit 10", "Place bit 11",
+    "Place bit 12", "Place bit 13", "Place bit 14", "Arrow",
+};
+
 // The design font is an 8-point sans serif 11 pixels high. The first family installed wins;
 // the later ones are as narrow, so no caption is clipped at the design sizes.
 QFont FormFont() {
@@ -170,6 +178,7 @@ void TForm1::buildControls() {
     ListBoxI = new ListBox(client, "ListBoxI");
     ListBoxI->setGeometry(456, 32, 169, 445);
     ListBoxI->SetItemHeight(13);
+    ListBoxI->setAccessibleName("Item DB lines"); // the list has no caption to be named by
 
     for (const EditSpec& row : kEdits) {
         auto* edit = new LabeledEdit(client, row.name, row.caption);
@@ -236,13 +245,15 @@ void TForm1::buildClassBoxes() {
 }
 
 void TForm1::buildPlaceBoxes() {
-    Image1 = new QLabel(GroupBox1); // first, so that the boxes lie over it
-    Image1->setObjectName("Image1");
+    Image1 = new Picture(GroupBox1, "Image1"); // first, so that the boxes lie over it
     Image1->setGeometry(6, 14, 185, 129);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(":/figure.bmp"));
+    Image1->setAccessibleName("Figure of the equipment places");
+    Image1->SetPicture({":/figure.bmp", ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
+                        ":/figure@1.75x.bmp", ":/figure@2x.bmp"});
     for (const BoxSpec& row : kPlaceBoxes) {
-        CBI_Place[static_cast<std::size_t>(row.bit)] = MakeBox(GroupBox1, row);
+        CheckBox* box = MakeBox(GroupBox1, row);
+        box->setAccessibleName(kPlaceBoxNames[row.bit]);
+        CBI_Place[static_cast<std::size_t>(row.bit)] = box;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "toolkit/edit.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/listbox.h"
+#include "toolkit/picture.h"
 
 #include <QMainWindow>
 #include <array>
@@ -66,7 +67,7 @@ public:
     CheckBox* CBI_CHECKALL = nullptr;
 
     QGroupBox* GroupBox1 = nullptr;
-    QLabel* Image1 = nullptr;
+    Picture* Image1 = nullptr;
     std::array<CheckBox*, 16> CBI_Place{}; // CBI_E9, CBI_E3, ... index = bit of the place mask
 
     LabeledEdit* LEI_LOC = nullptr;

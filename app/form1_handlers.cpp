@@ -8,9 +8,20 @@
 #include "flags/flagboxes.h"
 #include "flags/systemlocale.h"
 #include "record/scan.h"
+#include "toolkit/busywork.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
+
+namespace {
+
+// What the progress window says while a file of millions of lines is read or written.
+QString BusyText(const char* doing, const QString& path) {
+    return QString("%1 %2%3").arg(doing, QFileInfo(path).fileName(), QChar(0x2026));
+}
+
+} // namespace
 
 // The one place that says which control shows which field.
 EditorControls TForm1::editorControls() {
@@ -69,7 +80,10 @@ void TForm1::ActionLoadDBExecute(QObject*) {
         return;
     }
     // The new lines are read whole before they replace the list: a failure leaves it as it was.
-    ListBoxI->SetLines(ReadItemDbFile(OpenDialog1->FileName()));
+    const QString path = OpenDialog1->FileName();
+    LineStore lines;
+    RunWhileBusy(BusyText("Loading", path), [&] { lines = ReadItemDbFile(path); });
+    ListBoxI->SetLines(std::move(lines));
     ListBoxIClick(this);
 }
 
@@ -77,7 +91,9 @@ void TForm1::ActionSaveDBExecute(QObject*) {
     if (!SaveDialog1->Execute()) {
         return;
     }
-    WriteItemDbFile(SaveDialog1->FileName(), ListBoxI->Lines());
+    const QString path = SaveDialog1->FileName();
+    // The window only paints meanwhile, which reads the lines and changes none.
+    RunWhileBusy(BusyText("Saving", path), [&] { WriteItemDbFile(path, ListBoxI->Lines()); });
 }
 
 void TForm1::ListBoxIClick(QObject*) {

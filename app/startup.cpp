@@ -5,6 +5,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
 #include "toolkit/exceptions.h"
+#include "toolkit/screenfit.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -32,14 +33,19 @@ int RunTallyforge(int argc, char** argv) {
         SetApplicationTitle(kApplicationTitle);
         QApplication::setApplicationName("Tallyforge");
         QApplication::setApplicationVersion(TF_VERSION_STRING);
+        // Every size, so that a scaled screen or a large task switcher gets a sharp one.
         QIcon icon;
-        icon.addFile(":/icons/tallyforge-16.png", QSize(16, 16));
-        icon.addFile(":/icons/tallyforge-32.png", QSize(32, 32));
+        for (int size : {16, 32, 48, 64, 128, 256}) {
+            icon.addFile(QString(":/icons/tallyforge-%1.png").arg(size), QSize(size, size));
+        }
         QApplication::setWindowIcon(icon);
 
         std::unique_ptr<TForm1> form1 =
             CreateForm1(std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Open),
                         std::make_unique<SystemFileDialog>(SystemFileDialog::Kind::Save));
+        // The designed place and size where they fit the screen; on a small or strongly scaled
+        // one the window is moved (and only if need be shrunk) so that all of it shows.
+        FitOnScreen(form1.get());
         form1->show();
         QApplication::exec();
     } catch (const Exception& e) {

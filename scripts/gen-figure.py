@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the figure behind the equipment place boxes: resources/figure.bmp.
+"""Draws the figure behind the equipment place boxes: resources/figure.bmp and its drawings
+for screens that scale the window.
 
-174 x 129 pixels, 8-bit palettised BMP, written byte by byte with the standard library only.
-The output is committed; the build never runs this script. Rerun it after changing the drawing:
+figure.bmp is 174 x 129 pixels, an 8-bit palettised BMP written byte by byte with the standard
+library only. The same shapes are drawn again on finer pixel grids for 125 %, 150 %, 175 % and
+200 % (figure@1.25x.bmp ... figure@2x.bmp), with the same palette and no smoothing, so that a
+scaled window shows a sharp figure instead of an enlarged, blurred one. The outputs are
+committed; the build never runs this script. Rerun it after changing the drawing:
 
-    python3 scripts/gen-figure.py [output.bmp]
+    python3 scripts/gen-figure.py [output-folder]
 
 The place boxes stand over the picture at fixed spots (group-box position minus (6, 14) gives
 the bitmap pixel), so every part below is placed around the box it has to carry:
@@ -22,6 +26,10 @@ import sys
 from pathlib import Path
 
 WIDTH, HEIGHT = 174, 129
+
+# The scales drawn besides 1: the usual desktop scale steps. A finer drawing has the size Qt
+# asks for at that scale (QSize times the ratio, halves rounded up), so it is drawn unscaled.
+SCALES = (1.25, 1.5, 1.75, 2)
 
 # Named colours; the palette is padded with black to the full 256 entries.
 COLOURS = [
@@ -66,13 +74,15 @@ COLOURS = [
 INDEX = {name: i for i, (name, _) in enumerate(COLOURS)}
 
 
-# Shapes are predicates over integer pixel positions; combinators build the harder outlines.
+# Shapes are predicates over positions in design pixels, whose centres are the integers; a
+# finer canvas asks them at fractional positions. Combinators build the harder outlines.
 def ellipse(cx, cy, rx, ry):
     return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
 
 
 def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+    """The pixels x0..x1 by y0..y1, both ends included, as one area without gaps."""
+    return lambda x, y: x0 - 0.5 <= x <= x1 + 0.5 and y0 - 0.5 <= y <= y1 + 0.5
 
 
 def polygon(points):
@@ -114,29 +124,44 @@ def minus(shape, hole):
     return lambda x, y: shape(x, y) and not hole(x, y)
 
 
+def scaled(length, scale):
+    return int(length * scale + 0.5)
+
+
 class Canvas:
-    def __init__(self, width, height, background):
-        self.width, self.height = width, height
-        self.pixels = bytearray([INDEX[background]]) * (width * height)
+    """A pixel grid `scale` times finer than the design; each pixel takes the colour of the
+    shape at its centre, in design coordinates."""
+
+    def __init__(self, width, height, background, scale=1):
+        self.scale = scale
+        self.width, self.height = scaled(width, scale), scaled(height, scale)
+        self.pixels = bytearray([INDEX[background]]) * (self.width * self.height)
+
+    def design(self, pixel):
+        return (pixel + 0.5) / self.scale - 0.5
 
     def paint(self, shape, fill, outline="outline"):
-        """Fills the shape; with an outline, its border pixels (a 4-neighbour lies outside)
-        take the outline colour, which gives every part the cartoon's dark contour."""
-        for y in range(self.height):
-            for x in range(self.width):
+        """Fills the shape; with an outline, its border (where a point one design pixel away
+        lies outside) takes the outline colour, which gives every part the cartoon's dark
+        contour, one design pixel wide at every scale."""
+        for py in range(self.height):
+            y = self.design(py)
+            for px in range(self.width):
+                x = self.design(px)
                 if not shape(x, y):
                     continue
                 edge = outline is not None and not (
                     shape(x - 1, y) and shape(x + 1, y) and shape(x, y - 1) and shape(x, y + 1)
                 )
-                self.pixels[y * self.width + x] = INDEX[outline if edge else fill]
+                self.pixels[py * self.width + px] = INDEX[outline if edge else fill]
 
     def set(self, x, y, colour):
-        self.pixels[y * self.width + x] = INDEX[colour]
+        """One design pixel."""
+        self.paint(rect(x, y, x, y), colour, None)
 
 
-def draw_figure():
-    c = Canvas(WIDTH, HEIGHT, "background")
+def draw_figure(scale=1):
+    c = Canvas(WIDTH, HEIGHT, "background", scale)
 
     # The arrow at the upper right, pointing up.
     c.paint(rect(157, 14, 162, 52), "shaft")
@@ -254,9 +279,10 @@ def bmp_bytes(canvas):
     offset = 14 + 40 + 256 * 4
     out = bytearray()
     out += struct.pack("<2sIHHI", b"BM", offset + image_size, 0, 0, offset)
-    # 3780 pixels per metre is 96 dots per inch.
+    # 3780 pixels per metre is 96 dots per inch, the design's resolution.
+    density = scaled(3780, canvas.scale)
     out += struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 8, 0, image_size,
-                       3780, 3780, 256, 0)
+                       density, density, 256, 0)
     for r, g, b in palette:
         out += bytes((b, g, r, 0))
     padding = bytes(row_size - canvas.width)
@@ -266,12 +292,18 @@ def bmp_bytes(canvas):
     return bytes(out)
 
 
+def file_name(scale):
+    return "figure.bmp" if scale == 1 else f"figure@{scale:g}x.bmp"
+
+
 def main():
-    default = Path(__file__).resolve().parent.parent / "resources" / "figure.bmp"
-    target = Path(sys.argv[1]) if len(sys.argv) > 1 else default
+    default = Path(__file__).resolve().parent.parent / "resources"
+    folder = Path(sys.argv[1]) if len(sys.argv) > 1 else default
     assert len(COLOURS) <= 256
-    target.write_bytes(bmp_bytes(draw_figure()))
-    print(f"wrote {target}")
+    for scale in (1,) + SCALES:
+        target = folder / file_name(scale)
+        target.write_bytes(bmp_bytes(draw_figure(scale)))
+        print(f"wrote {target}")
 
 
 if __name__ == "__main__":

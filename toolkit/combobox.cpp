@@ -3,8 +3,10 @@
 #include "toolkit/bytes.h"
 #include "toolkit/userinput.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entries)
     : QComboBox(parent) {
@@ -77,6 +79,14 @@ void ComboBox::userPicked() {
     lineEdit()->end(false);
     lineEdit()->home(true);
     dispatchNotify(OnChange, this);
+}
+
+void ComboBox::showPopup() {
+    QAbstractItemView* list = view();
+    const int frame = 2 * list->frameWidth();
+    const int scrollBar = list->verticalScrollBar()->sizeHint().width();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + scrollBar + frame);
+    QComboBox::showPopup();
 }
 
 void ComboBox::keyPressEvent(QKeyEvent* event) {

@@ -24,6 +24,9 @@ public:
 
     Notify OnChange;
 
+    // The drop-down list is as wide as its longest entry, not only as wide as the box.
+    void showPopup() override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

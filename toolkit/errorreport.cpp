@@ -1,11 +1,26 @@
 #include "toolkit/errorreport.h"
 
 #include "toolkit/bytes.h"
+#include "toolkit/titlebar.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 namespace {
+
+// The box is at least as wide as its caption needs in the title bar.
+void ReserveCaptionWidth(QMessageBox& box) {
+    // QMessageBox fixes its own size from its layout's minimum, so a minimum width set on the box
+    // is lost; a spacer in the layout is what it takes into account.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    grid->addItem(new QSpacerItem(TitleBarWidth(box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
 
 std::string& Title() {
     static std::string title;
@@ -16,6 +31,7 @@ void ShowMessageBox(const std::string& caption, const std::string& text) {
     QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText); // a line may hold '<': never read it as markup
     box.setWindowModality(Qt::ApplicationModal);
+    ReserveCaptionWidth(box);
     box.exec();
 }
 

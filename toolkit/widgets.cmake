@@ -1,6 +1,7 @@
 # The Qt part of the toolkit: controls with exact notification rules, the error report,
 # the handler dispatch and the file dialogs.
 add_library(tf_toolkit STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/busywork.cpp
     ${CMAKE_CURRENT_LIST_DIR}/checkbox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/combobox.cpp
     ${CMAKE_CURRENT_LIST_DIR}/dispatch.cpp
@@ -10,6 +11,9 @@ add_library(tf_toolkit STATIC
     ${CMAKE_CURRENT_LIST_DIR}/formstyle.cpp
     ${CMAKE_CURRENT_LIST_DIR}/linemodel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/listbox.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/picture.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/screenfit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/titlebar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/userinput.cpp
 )
 target_link_libraries(tf_toolkit PUBLIC tf_linestore tf_exceptions Qt6::Widgets PRIVATE tf_warnings)

@@ -2,6 +2,10 @@
 #include "toolkit/errorreport.h"
 #include "toolkit/exceptions.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 #include <stdexcept>
 
@@ -12,8 +16,8 @@ private slots:
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QByteArray>("shown");
         QTest::newRow("empty stays empty") << QByteArray("") << QByteArray("");
-        QTest::newRow("letter gets a stop") << QByteArray("Stream write error")
-                                            << QByteArray("Stream write error.");
+        QTest::newRow("letter gets a stop")
+            << QByteArray("Stream write error") << QByteArray("Stream write error.");
         QTest::newRow("digit gets a stop") << QByteArray("abc 1") << QByteArray("abc 1.");
         QTest::newRow("backslash gets a stop") << QByteArray("C:\\") << QByteArray("C:\\.");
         QTest::newRow("quote (0x27) kept") << QByteArray("'x' is not a valid integer value'")
@@ -48,6 +52,47 @@ private slots:
         QCOMPARE(shown[0].first, std::string("Title of the program"));
         QCOMPARE(shown[0].second, std::string("'abc' is not a valid integer value."));
         QCOMPARE(shown[1].second, std::string()); // outside the family: a report without text
+    }
+
+    // The real message box: a short message under the long application title. A title bar
+    // holds the caption (bold, as most window managers draw it) and at least three buttons, each
+    // about as wide as a line is high; the box is that wide, so the caption is not cut. Text,
+    // icon, button and caption stay what the report shows.
+    void theBoxIsWideEnoughForItsCaption() {
+        const std::string title = "Tallyforge - Velmora ITEM DB Editor by Brannock";
+        SetApplicationTitle(title);
+        SetErrorReportDisplay(nullptr);
+        struct Seen {
+            QString caption, text;
+            QMessageBox::Icon icon = QMessageBox::NoIcon;
+            int buttons = 0, width = 0, titleBarNeeds = 0;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            QTRY_VERIFY(box->isVisible());
+            QFont bold = box->font();
+            bold.setBold(true);
+            const QFontMetrics metrics(bold);
+            seen = {box->windowTitle(),
+                    box->text(),
+                    box->icon(),
+                    static_cast<int>(box->buttons().size()),
+                    box->width(),
+                    metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height()};
+            box->buttons().front()->click();
+        });
+        ShowErrorReport("Disk full");
+
+        QCOMPARE(seen.caption, QString::fromStdString(title));
+        QCOMPARE(seen.text, QString("Disk full."));
+        QCOMPARE(seen.icon, QMessageBox::Critical);
+        QCOMPARE(seen.buttons, 1);
+        QVERIFY2(
+            seen.width >= seen.titleBarNeeds,
+            qPrintable(QString("box %1, title bar %2").arg(seen.width).arg(seen.titleBarNeeds)));
     }
 };
 

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The real program as a screen reader sees it: under a private D-Bus session with the AT-SPI
+# accessibility bus and a virtual X server, the start-up dialog is cancelled and
+# accessible_names.py reads the main window's accessibility tree through AT-SPI, checking that
+# every edit, drop-down, check box, the list and the figure carry their names.
+#
+# Usage: accessibility.sh TALLYFORGE WORK_DIR
+# Exit 77 (skipped) when xvfb-run, xdotool, dbus-run-session, the AT-SPI bus or pyatspi is
+# missing.
+set -euo pipefail
+
+exe=$1
+work=$2
+launcher=/usr/libexec/at-spi-bus-launcher
+
+. "$(dirname "$0")/lib.sh"
+require_tools xvfb-run xdotool dbus-run-session
+if [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+    echo "SKIP: the AT-SPI bus (at-spi2-core) or pyatspi (python3-pyatspi) is not installed"
+    exit 77
+fi
+# A session bus of its own, so that nothing else on the machine answers or listens.
+if [ -z "${TF_E2E_ON_DBUS:-}" ]; then
+    TF_E2E_ON_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
+fi
+run_under_xvfb "$work" "" -- "$@"
+
+export QT_QPA_PLATFORM=xcb
+# Qt joins the accessibility bus only when it is running, or when told to always.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
+
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null
+    true
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Waits up to 20 s for a visible window whose title matches, and prints its id.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+"$launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
+bus=$!
+for _ in $(seq 50); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1 && break
+    sleep 0.2
+done
+
+"$exe" >"$work/tallyforge.log" 2>&1 &
+app=$!
+dialog=$(window '^Open$') || fail "no open dialog at start"
+xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+xdotool key Escape
+window "^$caption\$" >/dev/null || fail "no main window after cancelling the open dialog"
+sleep 0.5
+
+/usr/bin/python3 "$(dirname "$0")/accessible_names.py"

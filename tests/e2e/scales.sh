@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The real program on a 1280 x 1024 screen at 100 %, 150 % and 200 % (QT_SCALE_FACTOR): at each
+# scale the whole main window lies on the screen (at 100 % at its designed place, 226, 122), and
+# a screenshot is saved (main-100.png, main-150.png, main-200.png, and at 200 % one with the
+# Type list open, type-list-200.png).
+#
+# Usage: scales.sh TALLYFORGE WORK_DIR
+# Exit 77 (skipped) when xvfb-run, xdotool or import is missing.
+set -euo pipefail
+
+exe=$1
+work=$2
+
+. "$(dirname "$0")/lib.sh"
+require_tools xvfb-run xdotool import
+run_under_xvfb "$work" "-screen 0 1280x1024x24" -- "$@"
+
+export QT_QPA_PLATFORM=xcb
+caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
+screen_width=1280
+screen_height=1024
+
+fail() {
+    echo "FAIL: $*"
+    import -window root "$work/failure.png" 2>/dev/null || true
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    exit 1
+}
+
+# Waits up to 20 s for a visible window whose title matches, and prints its id.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+for percent in 100 150 200; do
+    factor=$(awk -v p="$percent" 'BEGIN { print p / 100 }')
+    QT_SCALE_FACTOR=$factor "$exe" >"$work/tallyforge-$percent.log" 2>&1 &
+    app=$!
+    dialog=$(window '^Open$') || fail "$percent %: no open dialog"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool key Escape
+    main=$(window "^$caption\$") || fail "$percent %: no main window"
+    sleep 0.7
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    echo "$percent %: main window at $X, $Y, $WIDTH x $HEIGHT"
+    if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt $screen_width ] ||
+        [ $((Y + HEIGHT)) -gt $screen_height ]; then
+        fail "$percent %: the main window at $X, $Y, $WIDTH x $HEIGHT leaves the screen"
+    fi
+    # At 100 % it fits as designed: its place and its 630-pixel client width stay.
+    if [ "$percent" -eq 100 ] && { [ "$X" -ne 226 ] || [ "$Y" -ne 122 ] || [ "$WIDTH" -ne 630 ]; }; then
+        fail "100 %: the main window at $X, $Y, $WIDTH wide, not at 226, 122, 630 wide"
+    fi
+    import -window root "$work/main-$percent.png"
+    echo "screenshot: $work/main-$percent.png"
+
+    if [ "$percent" -eq 200 ]; then
+        # The Type list at (48, 72) in the client area, below the menu bar: open it.
+        menu=$(((HEIGHT - 485 * 2) / 2))
+        xdotool windowfocus --sync "$main" 2>/dev/null || true
+        xdotool mousemove --sync $((X + (48 + 150) * 2)) $((Y + (menu + 72 + 10) * 2)) click 1
+        sleep 0.7
+        import -window root "$work/type-list-200.png"
+        echo "screenshot: $work/type-list-200.png"
+        xdotool key Escape
+    fi
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+    app=
+done
+echo "PASS: the main window lies on a 1280 x 1024 screen at 100, 150 and 200 %"
