@@ -16,4 +16,9 @@ public:
     void SetChecked(bool checked);
 
     Notify OnClick;
+
+private:
+    // Qt's own setter notifies nobody: out of reach, so that every program change goes through
+    // SetChecked and its notification.
+    using QAbstractButton::setChecked;
 };

@@ -31,6 +31,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Qt's own index setters: out of reach, so that the program selects through SetItemIndex,
+    // which keeps an index outside the entries from selecting anything.
+    using QComboBox::setCurrentIndex;
+    using QComboBox::setCurrentText;
+    using QComboBox::setEditText;
+
     void userTyped(const QString& typed);
     void userPicked();
     // Selects an entry (or none) while keeping what the edit part shows.

@@ -41,6 +41,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Qt's own setter notifies nobody: out of reach, so that every program write goes through
+    // SetText and its notification.
+    using QLineEdit::setText;
+
     void userEdited();
 
     UserInput* input_;

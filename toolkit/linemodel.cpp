@@ -23,13 +23,13 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     return ToQt(line.substr(0, std::min(line.size(), kShownBytes)));
 }
 
-void LineModel::SetLines(LineStore lines) {
+void LineModel::setLines(LineStore lines) {
     beginResetModel();
     lines_ = std::move(lines);
     endResetModel();
 }
 
-void LineModel::ReplaceLine(std::size_t index, std::string text) {
+void LineModel::replace(std::size_t index, std::string text) {
     lines_.replace(index, std::move(text));
     const QModelIndex changed = this->index(static_cast<int>(index));
     emit dataChanged(changed, changed, {Qt::DisplayRole});

@@ -13,10 +13,10 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    const LineStore& Lines() const { return lines_; }
+    const LineStore& lines() const { return lines_; }
     // Replaces every line at once: views see one reset, so the list is redrawn once.
-    void SetLines(LineStore lines);
-    void ReplaceLine(std::size_t index, std::string text);
+    void setLines(LineStore lines);
+    void replace(std::size_t index, std::string text);
 
 private:
     LineStore lines_;

@@ -50,11 +50,11 @@ void ListBox::SetItemIndex(int index) {
 }
 
 void ListBox::ReplaceLine(std::size_t index, std::string text) {
-    model_->ReplaceLine(index, std::move(text));
+    model_->replace(index, std::move(text));
 }
 
 void ListBox::SetLines(LineStore lines) {
-    model_->SetLines(std::move(lines));
+    model_->setLines(std::move(lines));
     selectionModel()->clear();
 }
 

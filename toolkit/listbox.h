@@ -21,9 +21,9 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-    std::size_t Count() const { return model_->Lines().size(); }
-    std::string_view Line(std::size_t index) const { return model_->Lines().line(index); }
-    const LineStore& Lines() const { return model_->Lines(); }
+    std::size_t Count() const { return model_->lines().size(); }
+    std::string_view Line(std::size_t index) const { return model_->lines().line(index); }
+    const LineStore& Lines() const { return model_->lines(); }
     void ReplaceLine(std::size_t index, std::string text);
     // Replaces every line; afterwards no line is selected.
     void SetLines(LineStore lines);
@@ -39,6 +39,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Qt's own selection setter: out of reach, so that the program selects through
+    // SetItemIndex, which notifies nothing.
+    using QAbstractItemView::setCurrentIndex;
+
     template <typename Action> void notifyIfUserMoved(Action action);
 
     LineModel* model_;

@@ -7,6 +7,7 @@
 #include "toolkit/exceptions.h"
 #include "toolkit/listbox.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -38,6 +39,7 @@ class TestControls : public QObject {
     CheckBox* box_ = nullptr;
     CheckBox* disabled_ = nullptr;
     ListBox* list_ = nullptr;
+    QAbstractItemModelTester* modelTester_ = nullptr; // checks every change of the line model
     QStringList log_; // every notification, in order, with what the control showed then
 
     void bindLogging() {
@@ -75,6 +77,8 @@ private slots:
         list_ = new ListBox(window_, "list");
         list_->setGeometry(300, 10, 200, 300);
         list_->SetItemHeight(13);
+        modelTester_ = new QAbstractItemModelTester(
+            list_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, window_);
         list_->SetLines(StoreOf("alpha\r\nbeta\r\ngamma\r\ndelta\r\n"));
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_));
