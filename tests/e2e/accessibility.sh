@@ -42,20 +42,6 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a visible window whose title matches, and prints its id.
-window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
-
 "$launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
 bus=$!
 for _ in $(seq 50); do
@@ -70,6 +56,6 @@ dialog=$(window '^Open$') || fail "no open dialog at start"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 xdotool key Escape
 window "^$caption\$" >/dev/null || fail "no main window after cancelling the open dialog"
-sleep 0.5
+settle
 
 /usr/bin/python3 "$(dirname "$0")/accessible_names.py"

@@ -40,24 +40,10 @@ screenshot() {
     fi
 }
 
-# Waits up to 20 s for a visible window whose title matches, and prints its id.
-window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
-
 # A click at a point of the main window's client area (below the menu bar).
 click_client() {
     xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
-    sleep 0.3
+    settle
 }
 
 "$exe" >"$work/tallyforge.log" 2>&1 &
@@ -74,7 +60,7 @@ xdotool key Return
 
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
-sleep 0.5
+settle
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The form's client area is 630 x 485 below the menu bar; no window manager adds a frame.
 left=$X
@@ -86,19 +72,19 @@ click_client 520 $((32 + 2 + 3 * 13 + 6))
 click_client 76 106
 xdotool key ctrl+a
 xdotool type --delay 20 777
-sleep 0.3
+settle
 # "Novice", class bit 0, at (8, 37) in the class group at (215, 24): its check square.
 click_client $((215 + 8 + 7)) $((24 + 37 + 8))
 screenshot after-edit
 # Back to the list (a click on the selected line reads it again), End selects the long record.
 click_client 520 $((32 + 2 + 3 * 13 + 6))
 xdotool key End
-sleep 0.5
+settle
 screenshot long-record
 
 # File menu, Save Item DB (the access letters), then the save dialog.
 xdotool key alt+f
-sleep 0.3
+settle
 xdotool key s
 dialog=$(window '^Save As$') || fail "no save dialog"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
@@ -114,7 +100,7 @@ screenshot after-save
 # File menu, Exit: the program ends with exit code 0.
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key alt+f
-sleep 0.3
+settle
 xdotool key x
 for _ in $(seq 50); do
     kill -0 "$app" 2>/dev/null || break

@@ -25,3 +25,32 @@ run_under_xvfb() {
     TF_E2E_ON_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 400)) \
         -s "-screen 0 1024x768x24 -nolisten tcp $extra" "$0" "$@"
 }
+
+# Waits up to 20 s for a visible window whose title matches, and prints its id.
+window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# Waits (up to 20 s) until the program in $app has handled what it was sent: its process sleeps
+# and has used no processor time over two looks 50 ms apart. Returns at once when it has ended.
+settle() {
+    local now last=""
+    for _ in $(seq 400); do
+        now=$(awk '{ print $3, $14 + $15 }' "/proc/$app/stat" 2>/dev/null) || return 0
+        case ${now%% *} in
+        Z | X) return 0 ;; # ended
+        S) [ "$now" = "$last" ] && return 0 ;;
+        esac
+        last=$now
+        sleep 0.05
+    done
+}

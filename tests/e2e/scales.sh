@@ -27,20 +27,6 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a visible window whose title matches, and prints its id.
-window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
-
 for percent in 100 150 200; do
     factor=$(awk -v p="$percent" 'BEGIN { print p / 100 }')
     QT_SCALE_FACTOR=$factor "$exe" >"$work/tallyforge-$percent.log" 2>&1 &
@@ -49,7 +35,7 @@ for percent in 100 150 200; do
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     xdotool key Escape
     main=$(window "^$caption\$") || fail "$percent %: no main window"
-    sleep 0.7
+    settle
     eval "$(xdotool getwindowgeometry --shell "$main")"
     echo "$percent %: main window at $X, $Y, $WIDTH x $HEIGHT"
     if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt $screen_width ] ||
@@ -68,7 +54,7 @@ for percent in 100 150 200; do
         menu=$(((HEIGHT - 485 * 2) / 2))
         xdotool windowfocus --sync "$main" 2>/dev/null || true
         xdotool mousemove --sync $((X + (48 + 150) * 2)) $((Y + (menu + 72 + 10) * 2)) click 1
-        sleep 0.7
+        settle
         import -window root "$work/type-list-200.png"
         echo "screenshot: $work/type-list-200.png"
         xdotool key Escape

@@ -31,20 +31,6 @@ fail() {
     exit 1
 }
 
-# Waits up to 20 s for a visible window whose title matches, and prints its id.
-window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.2
-    done
-    return 1
-}
-
 main_visible() {
     xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1
 }
@@ -52,7 +38,7 @@ main_visible() {
 # Gives the keyboard to a window; there is no window manager to do it.
 focus() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
-    sleep 0.3
+    settle
 }
 
 # Waits up to 10 s for the program to end and checks its exit code.
@@ -85,13 +71,13 @@ xdotool search --onlyvisible --name '^Open$' >/dev/null 2>&1 && fail "the open d
 eval "$(xdotool getwindowgeometry --shell "$main")"
 [ "$WIDTH" -eq 630 ] || fail "main window $WIDTH pixels wide, not 630"
 [ "$HEIGHT" -gt 485 ] && [ "$HEIGHT" -lt 530 ] || fail "main window $HEIGHT pixels high"
-sleep 0.5
+settle
 import -window root "$work/main-window.png"
 echo "screenshot: $work/main-window.png"
 
 focus "$main"
 xdotool key alt+f
-sleep 0.5
+settle
 xdotool key x
 expect_exit_0 "File > Exit"
 

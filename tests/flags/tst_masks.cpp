@@ -15,7 +15,7 @@ std::array<bool, N> CheckedByBit(const std::array<BoxSpec, N>& table, const QStr
     std::array<bool, N> checked{};
     for (const QString& name : names) {
         const auto box = std::find_if(table.begin(), table.end(), [&](const BoxSpec& row) {
-            return QLatin1String(row.name.data(), row.name.size()) == name;
+            return QLatin1String(row.name.data(), qsizetype(row.name.size())) == name;
         });
         if (box == table.end()) {
             qFatal("no box named %s", qPrintable(name));
