@@ -14,14 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <string>
 
 namespace {
 
-constexpr qint64 kWritePiece = qint64{1} << 20;
+constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 // Paths in messages are shown byte for byte, like every other text of the editor.
 std::string shownPath(const QString& path) {
@@ -119,24 +118,21 @@ void WriteItemDbFile(const QString& path, const LineStore& lines) {
         throw cannotCreate(path);
     }
 
-    ByteBuffer text;
+    // The text goes out in pieces of 1 MiB straight from the line store, never as one copy of
+    // the whole file: on a virtual machine that hands free memory back to its host, one write of
+    // 127 MB into the page cache took 80 to 670 ms, pieces of 256 KiB to 2 MiB took 35 to 55 ms
+    // (most likely the one large write gets large page-cache folios, which come from memory the
+    // host has to fault in again). Elsewhere the pieces cost a hundred system calls, nothing more.
+    bool written = false;
     try {
-        text = lines.fileText();
+        written = lines.writeFileText(kWritePiece, [&file](const char* bytes, std::size_t size) {
+            return file.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
+        });
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Out of memory");
     }
-    // The text goes out in pieces of 1 MiB rather than in one write: on a virtual machine that
-    // hands free memory back to its host, one write of 127 MB into the page cache took 80 to
-    // 670 ms, pieces of 256 KiB to 2 MiB took 35 to 55 ms (most likely the one large write gets
-    // large page-cache folios, which come from memory the host has to fault in again).
-    // Elsewhere the pieces cost a hundred system calls, nothing more.
-    const auto size = static_cast<qint64>(text.size());
-    for (qint64 done = 0; done < size;) {
-        const qint64 piece = std::min(kWritePiece, size - done);
-        if (file.write(text.data() + done, piece) != piece) {
-            throw EWriteError("Stream write error");
-        }
-        done += piece;
+    if (!written) {
+        throw EWriteError("Stream write error");
     }
     // Until commit the target is untouched; leaving by an exception discards the temporary file.
     if (!file.commit()) {

@@ -1,6 +1,6 @@
 #pragma once
-// Loading and saving the item DB file: the whole file in one read; the whole text built in one
-// buffer and written from it.
+// Loading and saving the item DB file: the whole file in one read; the text written from the
+// line store in pieces.
 
 #include "toolkit/linestore.h"
 

@@ -132,18 +132,20 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
 }
 
-void BM_BuildFileText(benchmark::State& state) {
+// The file text handed out in the save's pieces of 1 MiB, without writing them anywhere.
+void BM_FileTextInPieces(benchmark::State& state) {
     PeakMeter meter;
     const LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
     for (auto _ : state) {
         state.PauseTiming();
         meter.start();
         state.ResumeTiming();
-        ByteBuffer text = store.fileText();
-        benchmark::DoNotOptimize(text.data());
+        store.writeFileText(std::size_t{1} << 20, [](const char* bytes, std::size_t) {
+            benchmark::DoNotOptimize(bytes);
+            return true;
+        });
         state.PauseTiming();
         meter.stop();
-        text = ByteBuffer();
         state.ResumeTiming();
     }
     state.counters["peak_per_file_byte"] = meter.worst();
@@ -178,7 +180,7 @@ void configure(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BareRead)->Apply(configure);
 BENCHMARK(BM_BareReadHeap)->Apply(configure);
 BENCHMARK(BM_Load)->Apply(configure);
-BENCHMARK(BM_BuildFileText)->Apply(configure);
+BENCHMARK(BM_FileTextInPieces)->Apply(configure);
 BENCHMARK(BM_Save)->Apply(configure);
 
 int main(int argc, char** argv) {

@@ -1,6 +1,6 @@
 // The line store's split against the read rules done the slow, obvious way, one byte at a time;
-// then the saved text, read again, must give the same lines, and be exactly those lines each
-// followed by CR LF.
+// then the saved text, handed out in small pieces and read again, must give the same lines, and
+// be exactly those lines each followed by CR LF.
 #include "toolkit/linestore.h"
 
 #include <cstddef>
@@ -61,13 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LineStore store = LineStore::fromFileText(BufferOf(data, size));
     CheckLines(store, expected);
 
-    const ByteBuffer saved = store.fileText();
+    // Pieces of a few bytes, so that lines and their breaks fall across piece boundaries.
+    const std::size_t pieceSize = 1 + size % 7;
+    std::string saved;
+    Check(store.writeFileText(pieceSize, [&saved, pieceSize](const char* bytes, std::size_t n) {
+        Check(n != 0 && n <= pieceSize);
+        saved.append(bytes, n);
+        return true;
+    }));
     std::string joined;
     for (const std::string& line : expected) {
         joined += line;
         joined += "\r\n";
     }
-    Check(std::string_view(saved.data(), saved.size()) == joined);
+    Check(saved == joined);
+    Check(store.fileTextSize() == saved.size());
 
     CheckLines(LineStore::fromFileText(BufferOf(saved.data(), saved.size())), expected);
     return 0;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -49,8 +50,13 @@ public:
     // Replaces one line; no other line moves.
     void replace(std::size_t index, std::string text);
 
-    // The file text: every line followed by CR LF, built in one buffer of the exact size.
-    ByteBuffer fileText() const;
+    // The length of the file text: every line followed by CR LF.
+    std::uint64_t fileTextSize() const;
+    // Hands the file text to `write` in order, in pieces of at most pieceSize bytes gathered in
+    // one buffer of that size, so that a save never holds a second copy of the whole document.
+    // Stops as soon as write returns false, and then returns false.
+    using PieceWriter = std::function<bool(const char* bytes, std::size_t size)>;
+    bool writeFileText(std::size_t pieceSize, const PieceWriter& write) const;
 
 private:
     // A length with this value marks a replaced line: its start is then its place in replaced_.

@@ -25,6 +25,16 @@ QByteArray bytesOf(const ByteBuffer& buffer) {
     return QByteArray(buffer.data(), static_cast<qsizetype>(buffer.size()));
 }
 
+// The file text as a save hands it out, pieces joined.
+QByteArray fileTextOf(const LineStore& store, std::size_t pieceSize = 4096) {
+    QByteArray text;
+    store.writeFileText(pieceSize, [&text](const char* bytes, std::size_t size) {
+        text.append(bytes, static_cast<qsizetype>(size));
+        return true;
+    });
+    return text;
+}
+
 QByteArray bytesOf(std::string_view view) {
     return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
 }
@@ -55,6 +65,9 @@ class TestLineStore : public QObject {
 private slots:
     void readAndWriteRules_data();
     void readAndWriteRules();
+    void fileTextInPieces_data();
+    void fileTextInPieces();
+    void writerStopsTheText();
     void breakFoundAtEveryOffset();
     void manyLinesKeepOrder();
     void replaceKeepsOthers();
@@ -125,7 +138,52 @@ void TestLineStore::readAndWriteRules() {
 
     const LineStore store = LineStore::fromFileText(bufferOf(text));
     QCOMPARE(linesOf(store), lines);
-    QCOMPARE(bytesOf(store.fileText()), saved);
+    QCOMPARE(fileTextOf(store), saved);
+    QCOMPARE(store.fileTextSize(), std::uint64_t(saved.size()));
+}
+
+void TestLineStore::fileTextInPieces_data() {
+    QTest::addColumn<int>("pieceSize");
+    QTest::newRow("one byte") << 1;
+    QTest::newRow("CR LF split across pieces") << 3;
+    QTest::newRow("shorter than the long line") << 7;
+    QTest::newRow("exactly one line and its break") << 12;
+    QTest::newRow("larger than the text") << 4096;
+}
+
+// A save takes the text piece by piece; the pieces must join to exactly the file text, each no
+// larger than asked, replaced and empty lines included.
+void TestLineStore::fileTextInPieces() {
+    QFETCH(int, pieceSize);
+    LineStore store =
+        LineStore::fromFileText(bufferOf("1101,Sword\r\n\r\n// a comment that runs long\n502"));
+    store.replace(3, "502,Orange Potion");
+    store.replace(1, "");
+    QByteArray text;
+    bool oversized = false;
+    const bool whole = store.writeFileText(
+        static_cast<std::size_t>(pieceSize), [&](const char* bytes, std::size_t size) {
+            oversized = oversized || size == 0 || size > static_cast<std::size_t>(pieceSize);
+            text.append(bytes, static_cast<qsizetype>(size));
+            return true;
+        });
+    QVERIFY(whole);
+    QVERIFY(!oversized);
+    QCOMPARE(text,
+             QByteArray("1101,Sword\r\n\r\n// a comment that runs long\r\n502,Orange Potion\r\n"));
+    QCOMPARE(store.fileTextSize(), std::uint64_t(text.size()));
+}
+
+// A write that fails (a full disk) ends the text there: no piece is handed out after it.
+void TestLineStore::writerStopsTheText() {
+    const LineStore store = LineStore::fromFileText(bufferOf("aaaa\nbbbb\ncccc\n"));
+    int calls = 0;
+    const bool whole = store.writeFileText(4, [&calls](const char*, std::size_t) {
+        ++calls;
+        return calls < 2;
+    });
+    QVERIFY(!whole);
+    QCOMPARE(calls, 2);
 }
 
 // The break search looks at blocks of bytes; a break must be found wherever it falls in one.
@@ -169,8 +227,7 @@ void TestLineStore::replaceKeepsOthers() {
     QCOMPARE(linesOf(store), (QByteArrayList{"", "// healing items", "502,Yellow Potion"}));
     // Views of a replaced line survive replacements of other lines.
     QCOMPARE(bytesOf(replaced), QByteArray("// healing items"));
-    QCOMPARE(bytesOf(store.fileText()),
-             QByteArray("\r\n// healing items\r\n502,Yellow Potion\r\n"));
+    QCOMPARE(fileTextOf(store), QByteArray("\r\n// healing items\r\n502,Yellow Potion\r\n"));
 }
 
 void TestLineStore::indexOutOfRange() {
