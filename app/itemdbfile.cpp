@@ -22,17 +22,18 @@ namespace {
 
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
-// Paths in messages are shown byte for byte, like every other text of the editor.
+// Paths in messages are shown as the file system names them, decoded: a name may use any
+// script, and the message is UTF-8.
 std::string shownPath(const QString& path) {
-    return path.toLatin1().toStdString();
+    return path.toUtf8().toStdString();
 }
 
 EFOpenError cannotOpen(const QString& path) {
-    return EFOpenError("Cannot open file " + shownPath(path));
+    return EFOpenError("Cannot open file " + shownPath(path), MessageEncoding::Utf8);
 }
 
 EFCreateError cannotCreate(const QString& path) {
-    return EFCreateError("Cannot create file " + shownPath(path));
+    return EFCreateError("Cannot create file " + shownPath(path), MessageEncoding::Utf8);
 }
 
 class FileDescriptor {

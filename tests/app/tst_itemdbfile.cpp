@@ -45,11 +45,11 @@ QByteArray bytesOf(std::string_view view) {
 }
 
 QByteArray expectedOpenError(const QString& path) {
-    return "Cannot open file " + path.toLatin1();
+    return "Cannot open file " + path.toUtf8();
 }
 
 QByteArray expectedCreateError(const QString& path) {
-    return "Cannot create file " + path.toLatin1();
+    return "Cannot create file " + path.toUtf8();
 }
 
 // What a call threw, as "<class>: <message>", or "no exception".
@@ -218,6 +218,7 @@ void TestItemDbFile::loadRefused_data() {
     QTest::newRow("character device") << QStringLiteral("/dev/zero");
     QTest::newRow("unix socket") << pathOf("socket");
     QTest::newRow("empty name") << QString();
+    QTest::newRow("name beyond Latin-1") << pathOf(QString::fromUtf8("Предметы.txt"));
 }
 
 // None of these may block or read: a FIFO would wait for a writer, /dev/zero never ends.

@@ -184,6 +184,9 @@ private slots:
         QTest::newRow("save into a missing folder") << "save"
                                                     << "gone/out.txt"
                                                     << "Cannot create file ";
+        // The path as the file system names it, in any script.
+        QTest::newRow("load of a missing file named in Cyrillic")
+            << "load" << QString::fromUtf8("Предметы.txt") << "Cannot open file ";
     }
     void nothingChanges() {
         QFETCH(QString, action);
