@@ -63,8 +63,14 @@ void TForm1::ActionLoadDBExecute(QObject*) {
         return;
     }
     // The new lines are read whole before they replace the list: a failure leaves it as it was.
-    ListBoxI->SetLines(ReadItemDbFile(OpenDialog1->FileName()));
+    LoadedItemDb loaded = ReadItemDbFile(OpenDialog1->FileName());
+    ListBoxI->SetLines(std::move(loaded.lines));
     ListBoxIClick(this);
+    // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
+    // rest was left out before a save over the same file drops it.
+    if (loaded.cutShort) {
+        throw *loaded.cutShort;
+    }
 }
 
 void TForm1::ActionSaveDBExecute(QObject*) {

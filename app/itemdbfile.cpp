@@ -4,7 +4,7 @@
 
 #include "app/itemdbfile.h"
 
-#include "toolkit/exceptions.h"
+#include "app/posixfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,66 +12,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <new>
 #include <string>
 
 namespace {
 
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
-
-// Paths in messages are shown as the file system names them, decoded: a name may use any
-// script, and the message is UTF-8.
-std::string shownPath(const QString& path) {
-    return path.toUtf8().toStdString();
-}
-
-EFOpenError cannotOpen(const QString& path) {
-    return EFOpenError("Cannot open file " + shownPath(path), MessageEncoding::Utf8);
-}
-
-EFCreateError cannotCreate(const QString& path) {
-    return EFCreateError("Cannot create file " + shownPath(path), MessageEncoding::Utf8);
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Fills the buffer from the file; a file that shrank meanwhile leaves the buffer shorter.
-// Returns false on a read error.
-bool readAll(int fd, ByteBuffer& buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    buffer.shrink(done);
-    return true;
-}
 
 // Root may write into any file, but a file with no write permission at all is meant to be
 // read-only, as it would be on a system with a read-only attribute.
@@ -83,25 +30,35 @@ bool isReadOnly(const QFileInfo& info) {
 
 } // namespace
 
-LineStore ReadItemDbFile(const QString& path) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. fstat then turns away everything
-    // that is not a regular file (FIFOs, devices, sockets, folders) before a byte is read.
-    const QByteArray native = QFile::encodeName(path);
-    FileDescriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        throw cannotOpen(path);
+LoadedItemDb ReadItemDbFile(const QString& path) {
+    // O_NONBLOCK: opening a FIFO must not wait for a writer, and a file that blocks on read
+    // fails instead. fstat then turns away everything that is not a regular file (FIFOs,
+    // devices, sockets, folders) before a byte is read.
+    FileDescriptor file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        throw CannotOpen(path);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw cannotOpen(path);
+        throw CannotOpen(path);
     }
     try {
-        ByteBuffer text(static_cast<std::size_t>(status.st_size));
-        if (!readAll(file.get(), text)) {
+        std::optional<ByteBuffer> text =
+            ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size));
+        if (!text) {
             // Nothing has changed yet, so the failure reads like any other failure to open.
-            throw cannotOpen(path);
+            throw CannotOpen(path);
         }
-        return LineStore::fromFileText(std::move(text));
+        std::size_t nulLine = 0;
+        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
+        if (nulLine != 0) {
+            loaded.cutShort.emplace("File " + ShownPath(path) + " holds a NUL byte in line " +
+                                        std::to_string(nulLine) +
+                                        ": the text after it was not loaded",
+                                    MessageEncoding::Utf8);
+        }
+        return loaded;
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Unable to insert a line");
     }
@@ -112,11 +69,11 @@ void WriteItemDbFile(const QString& path, const LineStore& lines) {
     // and type, so those are checked here first.
     const QFileInfo target(path);
     if (target.exists() && (!target.isFile() || isReadOnly(target))) {
-        throw cannotCreate(path);
+        throw CannotCreate(path);
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw cannotCreate(path);
+        throw CannotCreate(path);
     }
 
     // The text goes out in pieces of 1 MiB straight from the line store, never as one copy of
@@ -140,6 +97,6 @@ void WriteItemDbFile(const QString& path, const LineStore& lines) {
         if (file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError) {
             throw EWriteError("Stream write error");
         }
-        throw cannotCreate(path);
+        throw CannotCreate(path);
     }
 }

@@ -120,7 +120,7 @@ void BM_Load(benchmark::State& state) {
         state.PauseTiming();
         meter.start();
         state.ResumeTiming();
-        LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
+        LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
         state.PauseTiming();
         meter.stop();
         lines = store.size();
@@ -135,7 +135,7 @@ void BM_Load(benchmark::State& state) {
 // The file text handed out in the save's pieces of 1 MiB, without writing them anywhere.
 void BM_FileTextInPieces(benchmark::State& state) {
     PeakMeter meter;
-    const LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
+    const LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
     for (auto _ : state) {
         state.PauseTiming();
         meter.start();
@@ -154,7 +154,7 @@ void BM_FileTextInPieces(benchmark::State& state) {
 // The whole save: checks, temporary file, one write, flush to disk, rename over the target.
 void BM_Save(benchmark::State& state) {
     PeakMeter meter;
-    LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
+    LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
     store.replace(store.size() / 2, "// one edited line");
     const QString target = QString::fromStdString(gSaveTarget);
     for (auto _ : state) {

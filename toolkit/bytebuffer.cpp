@@ -10,17 +10,23 @@
 // instead of 200 ms. On a machine without that, huge pages save only some 25 ms per 100 MB.
 
 #include "toolkit/linestore.h"
+#include "toolkit/memoryavailable.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Blocks from this size up are checked against the memory available; below it the check would
+// cost more than the block, and no such block decides whether a load fits.
+constexpr std::size_t kCheckedSize = std::size_t{1} << 20;
 
 std::size_t pageSize() noexcept {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -48,6 +54,12 @@ ByteBuffer::ByteBuffer(std::size_t size) {
     // Keeps the rounding below from wrapping; no machine maps this much anyway.
     if (size > SIZE_MAX / 4) {
         throw std::bad_alloc();
+    }
+    if (size >= kCheckedSize) {
+        const std::optional<std::uint64_t> available = AvailableMemoryBytes();
+        if (available && size > *available) {
+            throw std::bad_alloc();
+        }
     }
     if (size < kHugePage) {
         mapped_ = roundUp(size, pageSize());

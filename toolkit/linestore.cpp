@@ -58,10 +58,12 @@ void splitLines(const char* begin, const char* end, LineFound lineFound) {
 
 } // namespace
 
-LineStore LineStore::fromFileText(ByteBuffer text) {
+LineStore LineStore::fromFileText(ByteBuffer text, std::size_t* nulLine) {
+    bool cutAtNul = false;
     if (text.size() != 0) {
         if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
             text.shrink(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+            cutAtNul = true;
         }
     }
     const char* begin = text.data();
@@ -75,6 +77,12 @@ LineStore LineStore::fromFileText(ByteBuffer text) {
         }
         ++count;
     });
+    if (nulLine != nullptr) {
+        // A NUL right after a break (or at the very start) begins a line of its own; otherwise
+        // it stood inside the last line loaded.
+        const bool startsLine = begin == end || end[-1] == '\r' || end[-1] == '\n';
+        *nulLine = !cutAtNul ? 0 : startsLine ? count + 1 : count;
+    }
 
     LineStore store;
     store.index_ = ByteBuffer(count * (sizeof(std::uint64_t) + sizeof(std::uint32_t)));

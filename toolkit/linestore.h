@@ -11,7 +11,9 @@
 #include <string_view>
 
 // A block of bytes allocated so that huge pages can back it where the system offers them:
-// the first touch of each fresh page dominates the cost of reading a large file.
+// the first touch of each fresh page dominates the cost of reading a large file. A large block
+// that the system cannot actually give (AvailableMemoryBytes) is refused up front with
+// std::bad_alloc, rather than mapped and then paid for by the kernel killing the program.
 class ByteBuffer {
 public:
     ByteBuffer() = default;
@@ -39,8 +41,10 @@ public:
     LineStore() = default;
 
     // Splits file text into lines: CR LF, a lone LF and a lone CR each end one line; the text
-    // ends at its first NUL byte; a break at the very end adds no empty line.
-    static LineStore fromFileText(ByteBuffer text);
+    // ends at its first NUL byte; a break at the very end adds no empty line. When nulLine is
+    // given it receives the number (from 1) of the line in which that NUL byte stood, or 0 when
+    // the text held none: the caller tells the user what was left out.
+    static LineStore fromFileText(ByteBuffer text, std::size_t* nulLine = nullptr);
 
     std::size_t size() const noexcept;
     // The bytes of one line, without its break; valid until that line is replaced or the store

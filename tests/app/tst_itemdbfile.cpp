@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -42,6 +44,22 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 
 QByteArray bytesOf(std::string_view view) {
     return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+LineStore storeOf(const QByteArray& text) {
+    ByteBuffer buffer(static_cast<std::size_t>(text.size()));
+    if (!text.isEmpty()) {
+        std::memcpy(buffer.data(), text.constData(), buffer.size());
+    }
+    return LineStore::fromFileText(std::move(buffer));
+}
+
+QByteArrayList linesOf(const LineStore& store) {
+    QByteArrayList lines;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        lines.append(bytesOf(store.line(i)));
+    }
+    return lines;
 }
 
 QByteArray expectedOpenError(const QString& path) {
@@ -70,8 +88,9 @@ QByteArray outcome(const std::function<void()>& call) {
     return "no exception";
 }
 
-// Runs body in a forked child (for process limits that must not reach the test runner) and
-// returns what the child reported. The child never returns into the test framework.
+// Runs body in a forked child (for process limits and identities that must not reach the test
+// runner) and returns what the child reported, and how it ended if not normally. The child
+// never returns into the test framework.
 QByteArray runInChild(const std::function<QByteArray()>& body) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -99,7 +118,9 @@ QByteArray runInChild(const std::function<QByteArray()>& body) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) {
+    if (WIFSIGNALED(status)) {
+        report += "killed by signal " + QByteArray::number(WTERMSIG(status));
+    } else if (!WIFEXITED(status)) {
         report += " (child died)";
     }
     return report;
@@ -121,6 +142,10 @@ QStringList entriesOf(const QString& folder) {
                                   QDir::NoDotAndDotDot);
 }
 
+bool isRoot() {
+    return geteuid() == 0;
+}
+
 } // namespace
 
 class TestItemDbFile : public QObject {
@@ -134,6 +159,8 @@ private slots:
     void loadAndSave();
     void loadRefused_data();
     void loadRefused();
+    void loadReadsToTheEnd_data();
+    void loadReadsToTheEnd();
     void saveRefused_data();
     void saveRefused();
     void saveReplacesAndKeepsPermissions_data();
@@ -141,6 +168,8 @@ private slots:
     void failedWriteKeepsOldFile();
     void outOfMemoryKeepsPreviousStore_data();
     void outOfMemoryKeepsPreviousStore();
+    void memoryLimitRefusesTheLoad_data();
+    void memoryLimitRefusesTheLoad();
     void largeAndBinaryRoundTrip_data();
     void largeAndBinaryRoundTrip();
 
@@ -177,35 +206,47 @@ void TestItemDbFile::loadAndSave_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("nulLine"); // where a NUL byte ended the text, for the report; 0: none
 
     QTest::newRow("mixed breaks become CR LF")
         << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\n\r1102,Falchion\r")
         << QByteArrayList{"// weapons", "1101,Sword,Sword,4,100", "", "1102,Falchion"}
-        << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\r\n\r\n1102,Falchion\r\n");
-    QTest::newRow("empty file saves empty") << QByteArray() << QByteArrayList{} << QByteArray();
-    QTest::newRow("NUL drops the rest") << QByteArray("501,Red\r\n\0"
-                                                      "502,Orange\r\n",
-                                                      22)
-                                        << QByteArrayList{"501,Red"} << QByteArray("501,Red\r\n");
+        << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\r\n\r\n1102,Falchion\r\n") << 0;
+    QTest::newRow("empty file saves empty")
+        << QByteArray() << QByteArrayList{} << QByteArray() << 0;
+    QTest::newRow("NUL at the start of a line drops the rest")
+        << QByteArray("501,Red\r\n\0"
+                      "502,Orange\r\n",
+                      22)
+        << QByteArrayList{"501,Red"} << QByteArray("501,Red\r\n") << 2;
+    QTest::newRow("NUL inside a line keeps the bytes before it")
+        << QByteArray("501,Red\r\n502,Ora\0nge\r\n503,Yellow\r\n", 34)
+        << QByteArrayList{"501,Red", "502,Ora"} << QByteArray("501,Red\r\n502,Ora\r\n") << 2;
 }
 
 void TestItemDbFile::loadAndSave() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, saved);
+    QFETCH(int, nulLine);
 
     const QString source = pathOf("source.txt");
     const QString target = pathOf("target.txt");
     QVERIFY(writeFile(source, text));
     QVERIFY(writeFile(target, "old contents, longer than the new ones\r\n"));
 
-    const LineStore store = ReadItemDbFile(source);
-    QByteArrayList loaded;
-    for (std::size_t i = 0; i < store.size(); ++i) {
-        loaded.append(bytesOf(store.line(i)));
+    const LoadedItemDb loaded = ReadItemDbFile(source);
+    QCOMPARE(linesOf(loaded.lines), lines);
+    if (nulLine == 0) {
+        QVERIFY(!loaded.cutShort);
+    } else {
+        QVERIFY(loaded.cutShort);
+        QCOMPARE(QByteArray::fromStdString(loaded.cutShort->message()),
+                 "File " + source.toUtf8() + " holds a NUL byte in line " +
+                     QByteArray::number(nulLine) + ": the text after it was not loaded");
+        QVERIFY(loaded.cutShort->encoding() == MessageEncoding::Utf8);
     }
-    QCOMPARE(loaded, lines);
-    WriteItemDbFile(target, store);
+    WriteItemDbFile(target, loaded.lines);
     QCOMPARE(readFile(target), saved);
 }
 
@@ -225,6 +266,30 @@ void TestItemDbFile::loadRefused_data() {
 void TestItemDbFile::loadRefused() {
     QFETCH(QString, path);
     QCOMPARE(outcome([&] { ReadItemDbFile(path); }), "EFOpenError: " + expectedOpenError(path));
+}
+
+void TestItemDbFile::loadReadsToTheEnd_data() {
+    QTest::addColumn<QString>("path");
+    // Files under /proc report a size of 0 and yet hold text; kallsyms runs to megabytes, so
+    // the buffer has to grow many times.
+    QTest::newRow("short /proc file") << QStringLiteral("/proc/version");
+    QTest::newRow("long /proc file") << QStringLiteral("/proc/kallsyms");
+}
+
+void TestItemDbFile::loadReadsToTheEnd() {
+    QFETCH(QString, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QSKIP(qPrintable(path + " cannot be read here: " + file.errorString()));
+    }
+    QCOMPARE(file.size(), 0); // what makes the case
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.isEmpty());
+
+    const LoadedItemDb loaded = ReadItemDbFile(path);
+    const QByteArrayList lines = linesOf(loaded.lines);
+    QCOMPARE(lines.size(), linesOf(storeOf(text)).size());
+    QVERIFY(lines == linesOf(storeOf(text))); // QCOMPARE would print every line on failure
 }
 
 void TestItemDbFile::saveRefused_data() {
@@ -349,11 +414,11 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
     QVERIFY(writeFile(previousPath, "501,Red Potion\r\n502,Orange Potion\r\n"));
 
     const QByteArray report = runInChild([&] {
-        LineStore lines = ReadItemDbFile(previousPath);
+        LineStore lines = ReadItemDbFile(previousPath).lines;
         const rlim_t headroom = rlim_t{16} * 1024 * 1024;
         const rlimit limit{mappedBytes() + headroom, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
-        QByteArray result = outcome([&] { lines = ReadItemDbFile(path); });
+        QByteArray result = outcome([&] { lines = ReadItemDbFile(path).lines; });
         for (std::size_t i = 0; i < lines.size(); ++i) {
             result += " | " + bytesOf(lines.line(i));
         }
@@ -361,6 +426,127 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
     });
     QCOMPARE(report, QByteArray("EOutOfResources: Unable to insert a line"
                                 " | 501,Red Potion | 502,Orange Potion"));
+}
+
+namespace {
+
+// A memory cgroup of its own under the test's, with a limit, removed at the end. Version 2
+// where the memory controller is there, else version 1.
+class LimitedGroup {
+public:
+    explicit LimitedGroup(qint64 limit) {
+        QFile own("/proc/self/cgroup");
+        if (!own.open(QIODevice::ReadOnly)) {
+            reason = "no /proc/self/cgroup";
+            return;
+        }
+        QByteArray v1;
+        QByteArray v2;
+        for (const QByteArray& line : own.readAll().split('\n')) {
+            const QByteArrayList parts = line.split(':');
+            if (parts.size() == 3 && parts[1].split(',').contains("memory")) {
+                v1 = "/sys/fs/cgroup/memory" + parts[2];
+            } else if (parts.size() == 3 && parts[0] == "0" && parts[1].isEmpty()) {
+                v2 = "/sys/fs/cgroup" + parts[2];
+            }
+        }
+        const bool version2 = v1.isEmpty();
+        const QByteArray parent = version2 ? v2 : v1;
+        if (parent.isEmpty() || !QFile::exists(QString::fromLocal8Bit(parent))) {
+            reason = "no memory cgroup mounted at /sys/fs/cgroup";
+            return;
+        }
+        if (version2) {
+            writeTo(parent + "/cgroup.subtree_control", "+memory"); // may be on already
+        }
+        folder_ = parent + "/tallyforge-test-" + QByteArray::number(getpid());
+        if (mkdir(folder_.constData(), 0755) != 0) {
+            reason = "cannot make a memory cgroup: " + QString::fromLocal8Bit(strerror(errno));
+            folder_.clear();
+            return;
+        }
+        const QByteArray limitFile = version2 ? "/memory.max" : "/memory.limit_in_bytes";
+        if (!writeTo(folder_ + limitFile, QByteArray::number(limit))) {
+            reason = "cannot limit a memory cgroup (is the controller on?)";
+        }
+    }
+    LimitedGroup(const LimitedGroup&) = delete;
+    LimitedGroup& operator=(const LimitedGroup&) = delete;
+    ~LimitedGroup() {
+        if (!folder_.isEmpty()) {
+            rmdir(folder_.constData());
+        }
+    }
+
+    // Moves the calling process into the group.
+    bool join() const { return writeTo(folder_ + "/cgroup.procs", QByteArray::number(getpid())); }
+
+    QString reason; // why there is no limited group; empty when there is
+
+private:
+    static bool writeTo(const QByteArray& file, const QByteArray& text) {
+        const int fd = open(file.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool ok = write(fd, text.constData(), text.size()) == text.size();
+        close(fd);
+        return ok;
+    }
+
+    QByteArray folder_;
+};
+
+} // namespace
+
+void TestItemDbFile::memoryLimitRefusesTheLoad_data() {
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("file that fits") << qint64{16} * 1024 * 1024 << QByteArray("no exception");
+    QTest::newRow("file beyond the limit")
+        << qint64{256} * 1024 * 1024 << QByteArray("EOutOfResources: Unable to insert a line");
+}
+
+// Under a memory limit the kernel would kill the process halfway through a load too large,
+// with the user's list; the load is refused first, and the list stays. A file that fits still
+// loads. The process runs in a memory cgroup of its own, with a limit of 96 MiB.
+void TestItemDbFile::memoryLimitRefusesTheLoad() {
+    QFETCH(qint64, fileSize);
+    QFETCH(QByteArray, result);
+    if (!isRoot()) {
+        QSKIP("needs root, to make a memory cgroup");
+    }
+    const LimitedGroup group(qint64{96} * 1024 * 1024);
+    if (!group.reason.isEmpty()) {
+        QSKIP(qPrintable(group.reason));
+    }
+    // Lines of a hundred bytes; beyond the limit the file stays sparse, as it is never read.
+    const QString path = pathOf("limited.txt");
+    QByteArray line(99, 'x');
+    line += '\n';
+    const bool fits = result == "no exception";
+    QVERIFY(writeFile(path, fits ? line.repeated(fileSize / 100) : QByteArray()));
+    if (!fits) {
+        QVERIFY(QFile::resize(path, fileSize));
+    }
+    const QString previousPath = pathOf("previous.txt");
+    QVERIFY(writeFile(previousPath, "501,Red Potion\r\n502,Orange Potion\r\n"));
+
+    const QByteArray report = runInChild([&] {
+        if (!group.join()) {
+            return QByteArray("cannot join the memory cgroup");
+        }
+        LineStore lines = ReadItemDbFile(previousPath).lines;
+        QByteArray text = outcome([&] { lines = ReadItemDbFile(path).lines; });
+        text += " | " + QByteArray::number(qulonglong(lines.size())) + " lines, the first " +
+                bytesOf(lines.line(0)).left(20);
+        return text;
+    });
+    const QByteArray kept =
+        fits ? " | " + QByteArray::number(fileSize / 100) + " lines, the first " + line.left(20)
+             : QByteArray(" | 2 lines, the first 501,Red Potion");
+    QCOMPARE(report, result + kept);
+    QFile::remove(path);
 }
 
 void TestItemDbFile::largeAndBinaryRoundTrip_data() {
@@ -397,7 +583,7 @@ void TestItemDbFile::largeAndBinaryRoundTrip() {
     const QString source = pathOf("big-source.txt");
     const QString target = pathOf("big-target.txt");
     QVERIFY(writeFile(source, text));
-    WriteItemDbFile(target, ReadItemDbFile(source));
+    WriteItemDbFile(target, ReadItemDbFile(source).lines);
     const QByteArray saved = readFile(target);
     QCOMPARE(saved.size(), text.size());
     QVERIFY(saved == text); // QCOMPARE would print a hundred megabytes on failure

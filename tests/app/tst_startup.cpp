@@ -248,6 +248,21 @@ private slots:
         QVERIFY(f.reports.empty());
     }
 
+    // A NUL byte ends the text: the lines before it fill the list, as the read rules say, and
+    // then the report names the file and the line, so that the user knows not to save over it.
+    void nulByteIsReported() {
+        FormFixture f;
+        const QString path = f.writeFile("nul.txt", std::string("// weapons\r\n") + kFirst +
+                                                        std::string("\r\n502,Fro\0st\r\n", 14));
+        f.open->Next(path);
+        f.form->ActionLoadDB->trigger();
+        QCOMPARE(listLines(*f.form), (QStringList{"// weapons", kFirst, "502,Fro"}));
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
+        QCOMPARE(reportsOf(f), QStringList{"File " + path +
+                                           " holds a NUL byte in line 3: the text after it was "
+                                           "not loaded."});
+    }
+
     // "E&xit" and the window's close button end the event loop at once: no question, nothing
     // saved, even with an edit that was not saved.
     void exitAsksNothing_data() {

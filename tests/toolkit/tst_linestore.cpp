@@ -81,63 +81,72 @@ void TestLineStore::readAndWriteRules_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("nulLine"); // the line in which a NUL byte ended the text; 0: none
 
     const QByteArray any = allBytesExceptBreaksAndNul();
 
     QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArrayList{"a", "b"}
-                           << QByteArray("a\r\nb\r\n");
+                           << QByteArray("a\r\nb\r\n") << 0;
     QTest::newRow("lone LF") << QByteArray("a\nb\n") << QByteArrayList{"a", "b"}
-                             << QByteArray("a\r\nb\r\n");
+                             << QByteArray("a\r\nb\r\n") << 0;
     QTest::newRow("lone CR") << QByteArray("a\rb\r") << QByteArrayList{"a", "b"}
-                             << QByteArray("a\r\nb\r\n");
+                             << QByteArray("a\r\nb\r\n") << 0;
     QTest::newRow("mixed breaks count one each")
         << QByteArray("a\r\nb\nc\rd") << QByteArrayList{"a", "b", "c", "d"}
-        << QByteArray("a\r\nb\r\nc\r\nd\r\n");
+        << QByteArray("a\r\nb\r\nc\r\nd\r\n") << 0;
     QTest::newRow("LF CR is a break then an empty line")
-        << QByteArray("a\n\rb") << QByteArrayList{"a", "", "b"} << QByteArray("a\r\n\r\nb\r\n");
+        << QByteArray("a\n\rb") << QByteArrayList{"a", "", "b"} << QByteArray("a\r\n\r\nb\r\n")
+        << 0;
     QTest::newRow("CR LF CR LF") << QByteArray("a\r\n\r\nb") << QByteArrayList{"a", "", "b"}
-                                 << QByteArray("a\r\n\r\nb\r\n");
-    QTest::newRow("CR CR is two breaks")
-        << QByteArray("a\r\rb") << QByteArrayList{"a", "", "b"} << QByteArray("a\r\n\r\nb\r\n");
+                                 << QByteArray("a\r\n\r\nb\r\n") << 0;
+    QTest::newRow("CR CR is two breaks") << QByteArray("a\r\rb") << QByteArrayList{"a", "", "b"}
+                                         << QByteArray("a\r\n\r\nb\r\n") << 0;
     QTest::newRow("no final break")
-        << QByteArray("a\r\nb") << QByteArrayList{"a", "b"} << QByteArray("a\r\nb\r\n");
+        << QByteArray("a\r\nb") << QByteArrayList{"a", "b"} << QByteArray("a\r\nb\r\n") << 0;
     QTest::newRow("one final break adds no line")
-        << QByteArray("a\r\n") << QByteArrayList{"a"} << QByteArray("a\r\n");
+        << QByteArray("a\r\n") << QByteArrayList{"a"} << QByteArray("a\r\n") << 0;
     QTest::newRow("two final breaks add one empty line")
-        << QByteArray("a\r\n\r\n") << QByteArrayList{"a", ""} << QByteArray("a\r\n\r\n");
+        << QByteArray("a\r\n\r\n") << QByteArrayList{"a", ""} << QByteArray("a\r\n\r\n") << 0;
     QTest::newRow("two final lone LF")
-        << QByteArray("a\n\n") << QByteArrayList{"a", ""} << QByteArray("a\r\n\r\n");
-    QTest::newRow("empty file") << QByteArray() << QByteArrayList{} << QByteArray();
-    QTest::newRow("only CR LF") << QByteArray("\r\n") << QByteArrayList{""} << QByteArray("\r\n");
-    QTest::newRow("only LF") << QByteArray("\n") << QByteArrayList{""} << QByteArray("\r\n");
-    QTest::newRow("only CR") << QByteArray("\r") << QByteArrayList{""} << QByteArray("\r\n");
+        << QByteArray("a\n\n") << QByteArrayList{"a", ""} << QByteArray("a\r\n\r\n") << 0;
+    QTest::newRow("empty file") << QByteArray() << QByteArrayList{} << QByteArray() << 0;
+    QTest::newRow("only CR LF") << QByteArray("\r\n") << QByteArrayList{""} << QByteArray("\r\n")
+                                << 0;
+    QTest::newRow("only LF") << QByteArray("\n") << QByteArrayList{""} << QByteArray("\r\n") << 0;
+    QTest::newRow("only CR") << QByteArray("\r") << QByteArrayList{""} << QByteArray("\r\n") << 0;
     QTest::newRow("NUL in the middle ends the text")
         << QByteArray("a\r\nb\0c\r\nd\r\n", 11) << QByteArrayList{"a", "b"}
-        << QByteArray("a\r\nb\r\n");
+        << QByteArray("a\r\nb\r\n") << 2;
     QTest::newRow("NUL first gives nothing")
-        << QByteArray("\0a\r\n", 4) << QByteArrayList{} << QByteArray();
+        << QByteArray("\0a\r\n", 4) << QByteArrayList{} << QByteArray() << 1;
+    QTest::newRow("NUL right after a break")
+        << QByteArray("a\r\n\0b\r\n", 6) << QByteArrayList{"a"} << QByteArray("a\r\n") << 2;
     QTest::newRow("NUL between CR and LF")
-        << QByteArray("a\r\0\nb", 5) << QByteArrayList{"a"} << QByteArray("a\r\n");
+        << QByteArray("a\r\0\nb", 5) << QByteArrayList{"a"} << QByteArray("a\r\n") << 2;
     QTest::newRow("bytes 0x80 to 0xFF")
         << QByteArray("\x80\xA0\xFF\r\n\xE9t\xE9") << QByteArrayList{"\x80\xA0\xFF", "\xE9t\xE9"}
-        << QByteArray("\x80\xA0\xFF\r\n\xE9t\xE9\r\n");
+        << QByteArray("\x80\xA0\xFF\r\n\xE9t\xE9\r\n") << 0;
     QTest::newRow("tabs and control bytes stay")
         << QByteArray("\ta,\x01\x1F\x7F\t\r\n") << QByteArrayList{"\ta,\x01\x1F\x7F\t"}
-        << QByteArray("\ta,\x01\x1F\x7F\t\r\n");
+        << QByteArray("\ta,\x01\x1F\x7F\t\r\n") << 0;
     QTest::newRow("byte-order mark kept")
         << QByteArray("\xEF\xBB\xBF// x\r\n1,A") << QByteArrayList{"\xEF\xBB\xBF// x", "1,A"}
-        << QByteArray("\xEF\xBB\xBF// x\r\n1,A\r\n");
+        << QByteArray("\xEF\xBB\xBF// x\r\n1,A\r\n") << 0;
     QTest::newRow("every other byte value")
-        << any + "\n" + any << QByteArrayList{any, any} << any + "\r\n" + any + "\r\n";
+        << any + "\n" + any << QByteArrayList{any, any} << any + "\r\n" + any + "\r\n"
+        << 0;
 }
 
 void TestLineStore::readAndWriteRules() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, saved);
+    QFETCH(int, nulLine);
 
-    const LineStore store = LineStore::fromFileText(bufferOf(text));
+    std::size_t foundNul = 99;
+    const LineStore store = LineStore::fromFileText(bufferOf(text), &foundNul);
     QCOMPARE(linesOf(store), lines);
+    QCOMPARE(foundNul, std::size_t(nulLine));
     QCOMPARE(fileTextOf(store), saved);
     QCOMPARE(store.fileTextSize(), std::uint64_t(saved.size()));
 }

@@ -1,0 +1,70 @@
+#include "app/posixfile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// A file that reports no size is read into a buffer of this size first, then twice as large
+// each time it fills.
+constexpr std::size_t kUnknownSizeStart = std::size_t{64} << 10;
+
+ssize_t readSome(int fd, char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(fd, into, size);
+        if (got >= 0 || errno != EINTR) {
+            return got;
+        }
+    }
+}
+
+} // namespace
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported) {
+    ByteBuffer buffer(reported != 0 ? reported : kUnknownSizeStart);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == buffer.size()) {
+            // Full: one more read tells whether the file goes on.
+            char probe[4096];
+            const ssize_t got = readSome(fd, probe, sizeof probe);
+            if (got < 0) {
+                return std::nullopt;
+            }
+            if (got == 0) {
+                break;
+            }
+            ByteBuffer larger(std::max(2 * buffer.size(), kUnknownSizeStart));
+            if (done != 0) {
+                std::memcpy(larger.data(), buffer.data(), done);
+            }
+            std::memcpy(larger.data() + done, probe, static_cast<std::size_t>(got));
+            done += static_cast<std::size_t>(got);
+            buffer = std::move(larger);
+            continue;
+        }
+        const ssize_t got = readSome(fd, buffer.data() + done, buffer.size() - done);
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    buffer.shrink(done);
+    return buffer;
+}
+
+std::string ShownPath(const QString& path) {
+    return path.toUtf8().toStdString();
+}

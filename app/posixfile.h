@@ -1,0 +1,43 @@
+#pragma once
+// The few file operations the item DB load and save share, on POSIX descriptors: a descriptor
+// that closes itself, and a read to the end of a file.
+
+#include "toolkit/exceptions.h"
+#include "toolkit/linestore.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const noexcept { return fd_; }
+    bool isOpen() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Reads from the descriptor's offset to the end of the file into one buffer. `reported` is the
+// size the file reports; a file that reports none (those under /proc) or grows meanwhile is read
+// on into a larger buffer, one that shrank leaves the buffer shorter. Empty on a read error.
+// Throws std::bad_alloc when a buffer cannot be had (the memory check of ByteBuffer included).
+std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported);
+
+// The path as a message shows it: decoded, in UTF-8.
+std::string ShownPath(const QString& path);
+
+inline EFOpenError CannotOpen(const QString& path) {
+    return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8);
+}
+
+inline EFCreateError CannotCreate(const QString& path) {
+    return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8);
+}
