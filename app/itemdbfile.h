@@ -24,8 +24,10 @@ struct LoadedItemDb {
 // returned, so the caller's list is unchanged.
 LoadedItemDb ReadItemDbFile(const QString& path);
 
-// Writes every line followed by CR LF. The file is replaced only once the whole text is written,
-// so a failure leaves an existing file exactly as it was: EFCreateError "Cannot create file
-// <path>" when the file cannot be created or replaced (a read-only file included), EWriteError
-// "Stream write error" when writing stops short.
+// Writes every line followed by CR LF, and keeps all else the file had: its other names (hard
+// links), owner and group, mode with its special bits, ACL and extended attributes. A symbolic
+// link is followed to the file it names. A failure leaves an existing file exactly as it was:
+// EFCreateError "Cannot create file <path>" when the file cannot be created or written (a
+// read-only file, a file that is not a regular file, a symbolic link loop, a missing folder),
+// EWriteError "Stream write error" when writing stops short (a full disk).
 void WriteItemDbFile(const QString& path, const LineStore& lines);

@@ -65,6 +65,25 @@ std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported) {
     return buffer;
 }
 
+bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {
+    while (size != 0) {
+        const ssize_t put = ::pwrite(fd, bytes, size, offset);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            if (put == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        bytes += put;
+        size -= static_cast<std::size_t>(put);
+        offset += put;
+    }
+    return true;
+}
+
 std::string ShownPath(const QString& path) {
     return path.toUtf8().toStdString();
 }

@@ -1,11 +1,13 @@
 #pragma once
 // The few file operations the item DB load and save share, on POSIX descriptors: a descriptor
-// that closes itself, and a read to the end of a file.
+// that closes itself, a read to the end of a file, and writes that finish what they start.
 
 #include "toolkit/exceptions.h"
 #include "toolkit/linestore.h"
 
 #include <QString>
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
@@ -31,6 +33,9 @@ private:
 // Throws std::bad_alloc when a buffer cannot be had (the memory check of ByteBuffer included).
 std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported);
 
+// Writes all bytes at the offset, and advances it; false (errno set) when the write stops short.
+bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
+
 // The path as a message shows it: decoded, in UTF-8.
 std::string ShownPath(const QString& path);
 
@@ -40,4 +45,8 @@ inline EFOpenError CannotOpen(const QString& path) {
 
 inline EFCreateError CannotCreate(const QString& path) {
     return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8);
+}
+
+inline EWriteError StreamWriteError() {
+    return EWriteError("Stream write error");
 }

@@ -1,28 +1,40 @@
 // The item DB file on disk: what loads, what saves, and that every refusal is clean: the right
 // message, nothing read from odd files, and an existing file never damaged by a failed save.
+// A save keeps everything the old file had; the cases that need root, ACL support or a mount
+// namespace of their own are skipped, with the reason, where the machine has none.
 
 #include "app/itemdbfile.h"
 #include "toolkit/exceptions.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -137,16 +149,356 @@ rlim_t mappedBytes() {
            static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Removes a folder and all in it, names that are not UTF-8 included (Qt does not see those).
+bool removeTree(const QByteArray& folder) {
+    chmod(folder.constData(), 0755); // a scene may have made it read-only
+    return nftw(
+               folder.constData(),
+               [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS) == 0;
+}
+
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
 }
 
+// Names as the file system has them: Qt leaves names that are not UTF-8 out of its listings.
+QByteArrayList nativeEntriesOf(const QByteArray& folder) {
+    QByteArrayList names;
+    if (DIR* dir = opendir(folder.constData())) {
+        while (const dirent* entry = readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") {
+                names.append(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lines of about 120 bytes, numbered so that no two texts of different counts are alike.
+QByteArray itemText(int lines, const char* name) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        text += QByteArray::number(1100 + i) + "," + name + "_" + QByteArray::number(i) + "," +
+                name + ",4,100,50,10,12,0,1,2,3,0,2,2,1,5,1,3,{ bonus bStr,1; bonus bAgi,2; }\r\n";
+    }
+    return text;
+}
+
+// --- POSIX access ACLs in the kernel's own form, the value of system.posix_acl_access: a
+// version, then (tag, permissions, id) for each entry, little-endian.
+
+enum AclTag : quint16 {
+    kUserObj = 0x01,
+    kUser = 0x02,
+    kGroupObj = 0x04,
+    kGroup = 0x08,
+    kMask = 0x10,
+    kOther = 0x20
+};
+struct AclEntry {
+    AclTag tag;
+    quint16 permissions;
+    quint32 id = 0xFFFFFFFF;
+};
+
+QByteArray aclValue(std::initializer_list<AclEntry> entries) {
+    QByteArray value(4, '\0');
+    qToLittleEndian<quint32>(2, value.data());
+    for (const AclEntry& entry : entries) {
+        char bytes[8];
+        qToLittleEndian<quint16>(entry.tag, bytes);
+        qToLittleEndian<quint16>(entry.permissions, bytes + 2);
+        qToLittleEndian<quint32>(entry.id, bytes + 4);
+        value.append(bytes, 8);
+    }
+    return value;
+}
+
+// "u::rw-,u:65534:r--,g::---,m::r--,o::---", as getfacl would show it.
+QByteArray aclText(const QByteArray& value) {
+    QByteArrayList parts;
+    for (qsizetype at = 4; at + 8 <= value.size(); at += 8) {
+        const auto tag = qFromLittleEndian<quint16>(value.constData() + at);
+        const auto permissions = qFromLittleEndian<quint16>(value.constData() + at + 2);
+        const auto id = qFromLittleEndian<quint32>(value.constData() + at + 4);
+        const std::map<quint16, const char*> names = {{kUserObj, "u:"},  {kUser, "u:"},
+                                                      {kGroupObj, "g:"}, {kGroup, "g:"},
+                                                      {kMask, "m:"},     {kOther, "o:"}};
+        const auto name = names.find(tag);
+        QByteArray part =
+            name == names.end() ? "?" + QByteArray::number(tag) + ":" : QByteArray(name->second);
+        if (tag == kUser || tag == kGroup) {
+            part += QByteArray::number(id);
+        }
+        part += ':';
+        part += permissions & 4 ? 'r' : '-';
+        part += permissions & 2 ? 'w' : '-';
+        part += permissions & 1 ? 'x' : '-';
+        parts.append(part);
+    }
+    return parts.join(',');
+}
+
+// --- What a save must keep, entry by entry.
+
+struct Entry {
+    QByteArray meta;    // kind, owner, group, mode, links, attributes, link target
+    QByteArray content; // the bytes of a regular file
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+using Snapshot = std::map<QByteArray, Entry>; // by name; "." is the folder itself
+
+QByteArray attributesText(const QByteArray& path) {
+    QByteArray names(65536, '\0');
+    const ssize_t size = llistxattr(path.constData(), names.data(), names.size());
+    if (size <= 0) {
+        return QByteArray();
+    }
+    names.truncate(size);
+    QByteArrayList sorted = names.split('\0');
+    sorted.removeAll(QByteArray());
+    std::sort(sorted.begin(), sorted.end());
+    QByteArray text;
+    for (const QByteArray& name : sorted) {
+        QByteArray value(65536, '\0');
+        const ssize_t got =
+            lgetxattr(path.constData(), name.constData(), value.data(), value.size());
+        value.truncate(std::max<ssize_t>(got, 0));
+        text += " " + name + "=" +
+                (name == "system.posix_acl_access" ? aclText(value) : value.toPercentEncoding());
+    }
+    return text;
+}
+
+Snapshot snapshot(const QByteArray& folder) {
+    Snapshot entries;
+    QByteArrayList names = nativeEntriesOf(folder);
+    names.prepend(".");
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder + "/" + name;
+        struct stat status {};
+        if (lstat(path.constData(), &status) != 0) {
+            continue;
+        }
+        Entry entry;
+        entry.device = status.st_dev;
+        entry.inode = status.st_ino;
+        const char* kind = S_ISREG(status.st_mode)   ? "file"
+                           : S_ISDIR(status.st_mode) ? "folder"
+                           : S_ISLNK(status.st_mode) ? "link"
+                                                     : "other";
+        entry.meta = QByteArray(kind) + " " + QByteArray::number(status.st_uid) + ":" +
+                     QByteArray::number(status.st_gid) + " " +
+                     QByteArray::number(status.st_mode & 07777, 8).rightJustified(4, '0') +
+                     " links=" + QByteArray::number(status.st_nlink) + attributesText(path);
+        if (S_ISLNK(status.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t size = readlink(path.constData(), target.data(), target.size());
+            entry.meta += " -> " + target.left(std::max<ssize_t>(size, 0));
+        } else if (S_ISREG(status.st_mode)) {
+            entry.content = readFile(QFile::decodeName(path));
+        }
+        entries[name] = entry;
+    }
+    // Which names are one file (hard links, a bind mount): by the first name of each.
+    for (auto& [name, entry] : entries) {
+        for (const auto& [other, candidate] : entries) {
+            if (other < name && candidate.device == entry.device &&
+                candidate.inode == entry.inode && !entry.meta.startsWith("folder")) {
+                entry.meta += " same file as " + other;
+                break;
+            }
+        }
+    }
+    return entries;
+}
+
+QByteArrayList metaOf(const Snapshot& entries) {
+    QByteArrayList lines;
+    for (const auto& [name, entry] : entries) {
+        lines.append(name.left(40) + ": " + entry.meta);
+    }
+    return lines;
+}
+
+QByteArray digest(const QByteArray& bytes) {
+    return QByteArray::number(bytes.size()) + " bytes, " +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12);
+}
+
+// --- The scenes of the save table.
+
 bool isRoot() {
     return geteuid() == 0;
 }
 
+// A group of the test's user other than its own primary group, if it has one.
+std::optional<gid_t> secondaryGroup() {
+    gid_t groups[256];
+    const int count = getgroups(256, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != getegid()) {
+            return groups[i];
+        }
+    }
+    return std::nullopt;
+}
+
+// Builds one scene in a folder of its own: the files a save meets, with the owners, modes,
+// links, attributes and mounts of the case. A step the machine cannot take sets skip.
+class Scene {
+public:
+    Scene(QByteArray folder, bool mountsAvailable, QString noMounts)
+        : folder_(std::move(folder)), mounts_(mountsAvailable), noMounts_(std::move(noMounts)) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene() {
+        for (auto mount = mounted_.rbegin(); mount != mounted_.rend(); ++mount) {
+            umount2(mount->constData(), MNT_DETACH);
+        }
+    }
+
+    const QByteArray& folder() const { return folder_; }
+    QByteArray path(const QByteArray& name) const { return folder_ + "/" + name; }
+
+    QByteArray target = "items.txt"; // the name the save goes to
+    QByteArrayList written;          // names that must hold the new text besides it
+    QByteArray oldText = itemText(30, "Old");
+    QString skip;
+    QStringList failures;
+
+    void needRoot(const char* why) {
+        if (!isRoot()) {
+            skipBecause(QString("needs root, ") + why);
+        }
+    }
+    void needMounts() {
+        if (!mounts_) {
+            skipBecause(noMounts_);
+        }
+    }
+    bool skipped() const { return !skip.isEmpty(); }
+    void skipBecause(const QString& reason) {
+        if (skip.isEmpty()) {
+            skip = reason;
+        }
+    }
+
+    void file(const QByteArray& name, mode_t mode = 0644, int uid = -1, int gid = -1) {
+        if (skipped()) {
+            return;
+        }
+        const QByteArray at = path(name);
+        check(writeFile(QFile::decodeName(at), oldText), "write " + name);
+        // The owner first: a change of owner clears the set-id bits.
+        if (uid >= 0 || gid >= 0) {
+            check(chown(at.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0,
+                  "chown " + name);
+        }
+        check(chmod(at.constData(), mode) == 0, "chmod " + name);
+        struct stat status {};
+        check(stat(at.constData(), &status) == 0 && (status.st_mode & 07777) == mode,
+              "mode of " + name);
+    }
+    void hardLink(const QByteArray& existing, const QByteArray& name) {
+        if (!skipped()) {
+            check(link(path(existing).constData(), path(name).constData()) == 0, "link " + name);
+        }
+    }
+    void symbolicLink(const QByteArray& name, const QByteArray& pointsTo) {
+        if (!skipped()) {
+            check(symlink(pointsTo.constData(), path(name).constData()) == 0, "symlink " + name);
+        }
+    }
+    void attribute(const QByteArray& name, const char* key, const QByteArray& value,
+                   const char* missing) {
+        if (skipped()) {
+            return;
+        }
+        if (setxattr(path(name).constData(), key, value.constData(),
+                     static_cast<std::size_t>(value.size()), 0) != 0) {
+            if (errno == ENOTSUP) {
+                skipBecause(QString("the file system here has no ") + missing);
+            } else {
+                check(false, QByteArray("set ") + key);
+            }
+        }
+    }
+    void folderMode(mode_t mode, int uid = -1, int gid = -1) {
+        if (skipped()) {
+            return;
+        }
+        if (uid >= 0 || gid >= 0) {
+            check(chown(folder_.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0,
+                  "chown folder");
+        }
+        check(chmod(folder_.constData(), mode) == 0, "chmod folder");
+    }
+    // A file system of its own for the folder, this small.
+    void smallFileSystem(int kib) {
+        needMounts();
+        if (skipped()) {
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
+        check(mount("tallyforge-test", folder_.constData(), "tmpfs", 0, options.constData()) == 0,
+              "mount tmpfs");
+        mounted_.append(folder_);
+    }
+    void bindMount(const QByteArray& source, const QByteArray& onto) {
+        needMounts();
+        if (skipped()) {
+            return;
+        }
+        check(mount(path(source).constData(), path(onto).constData(), nullptr, MS_BIND, nullptr) ==
+                  0,
+              "bind mount " + onto);
+        mounted_.append(path(onto));
+    }
+
+private:
+    void check(bool ok, const QByteArray& what) {
+        if (!ok) {
+            failures << QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(strerror(errno));
+        }
+    }
+
+    QByteArray folder_;
+    bool mounts_;
+    QString noMounts_;
+    QByteArrayList mounted_;
+};
+
+using SceneSetup = std::function<void(Scene&)>;
+
+// How the saving process runs: as the test's own user or as one it becomes (root only), and
+// under a file size limit, which fails a write that goes past it, or kills the process there.
+struct Run {
+    int uid = -1;
+    int gid = -1;
+    QList<gid_t> groups;
+    qint64 sizeLimit = 0;
+    bool killedAtLimit = false;
+};
+
+constexpr int kNobody = 65534;
+constexpr int kOtherUser = 1; // daemon on Debian; only its number matters
+constexpr int kSecondGroup = 4242;
+constexpr int kThirdGroup = 4243;
+
+enum class Expect { Saved, Unchanged, KilledWithBackup };
+
 } // namespace
+
+Q_DECLARE_METATYPE(SceneSetup)
+Q_DECLARE_METATYPE(Run)
+Q_DECLARE_METATYPE(Expect)
 
 class TestItemDbFile : public QObject {
     Q_OBJECT
@@ -165,7 +517,9 @@ private slots:
     void saveRefused();
     void saveReplacesAndKeepsPermissions_data();
     void saveReplacesAndKeepsPermissions();
-    void failedWriteKeepsOldFile();
+    void saveKeepsWhatTheFileHad_data();
+    void saveKeepsWhatTheFileHad();
+    void newFileTakesTheUsualMode();
     void outOfMemoryKeepsPreviousStore_data();
     void outOfMemoryKeepsPreviousStore();
     void memoryLimitRefusesTheLoad_data();
@@ -178,10 +532,15 @@ private:
 
     QTemporaryDir dir_;
     int socket_ = -1;
+    int scenes_ = 0;
+    bool mounts_ = false;
+    QString noMounts_;
 };
 
 void TestItemDbFile::initTestCase() {
     QVERIFY(dir_.isValid());
+    // Other users, as which some saves run, must reach the scenes inside.
+    QCOMPARE(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
     QVERIFY(QDir(dir_.path()).mkdir("folder"));
     QCOMPARE(mkfifo(QFile::encodeName(pathOf("fifo")).constData(), 0600), 0);
 
@@ -194,12 +553,24 @@ void TestItemDbFile::initTestCase() {
     std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
     QCOMPARE(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     QCOMPARE(listen(socket_, 1), 0);
+
+    // Mounts (a small file system, a bind-mounted file) go into a mount namespace of this
+    // process's own, so that they vanish with it and nothing else sees them.
+    if (!isRoot()) {
+        noMounts_ = "needs root, to mount file systems in a namespace of its own";
+    } else if (unshare(CLONE_NEWNS) != 0 ||
+               mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        noMounts_ = QString("no mount namespace here: ") + strerror(errno);
+    } else {
+        mounts_ = true;
+    }
 }
 
 void TestItemDbFile::cleanupTestCase() {
     if (socket_ >= 0) {
         close(socket_);
     }
+    QVERIFY(removeTree(QFile::encodeName(dir_.path())));
 }
 
 void TestItemDbFile::loadAndSave_data() {
@@ -299,6 +670,7 @@ void TestItemDbFile::saveRefused_data() {
     QTest::newRow("folder") << pathOf("folder") << false;
     QTest::newRow("FIFO") << pathOf("fifo") << false;
     QTest::newRow("read-only file") << pathOf("readonly.txt") << true;
+    QTest::newRow("name longer than the folder allows") << pathOf(QString(256, 'n')) << false;
 }
 
 void TestItemDbFile::saveRefused() {
@@ -313,11 +685,7 @@ void TestItemDbFile::saveRefused() {
     }
     const QStringList before = entriesOf(dir_.path());
 
-    const LineStore lines = LineStore::fromFileText([] {
-        ByteBuffer text(6);
-        std::memcpy(text.data(), "501,X\n", 6);
-        return text;
-    }());
+    const LineStore lines = storeOf("501,X\n");
     QCOMPARE(outcome([&] { WriteItemDbFile(path, lines); }),
              "EFCreateError: " + expectedCreateError(path));
 
@@ -345,11 +713,7 @@ void TestItemDbFile::saveReplacesAndKeepsPermissions() {
     const QByteArray native = QFile::encodeName(path);
     QCOMPARE(chmod(native.constData(), static_cast<mode_t>(mode)), 0);
 
-    LineStore lines = LineStore::fromFileText([] {
-        ByteBuffer text(8);
-        std::memcpy(text.data(), "1\r\n2\r\n3\n", 8);
-        return text;
-    }());
+    LineStore lines = storeOf("1\r\n2\r\n3\n");
     lines.replace(1, "two");
     WriteItemDbFile(path, lines);
 
@@ -359,32 +723,238 @@ void TestItemDbFile::saveReplacesAndKeepsPermissions() {
     QCOMPARE(int(status.st_mode & 07777), mode);
 }
 
-// A full disk, simulated by a file size limit in a child process: the save reports the short
-// write and the file that was there keeps every byte.
-void TestItemDbFile::failedWriteKeepsOldFile() {
-    const QString path = pathOf("full-disk.txt");
-    QByteArray old;
-    for (int i = 0; i < 300; ++i) {
-        old += "1" + QByteArray::number(i) + ",Old Item,Old Item,5,10,,20,,,,,0xFFFFFFFF\r\n";
-    }
-    QVERIFY(writeFile(path, old));
-    const QStringList before = entriesOf(dir_.path());
+void TestItemDbFile::saveKeepsWhatTheFileHad_data() {
+    QTest::addColumn<Run>("run");
+    QTest::addColumn<QByteArray>("outcome"); // "%path" stands for the target's path
+    QTest::addColumn<Expect>("expect");
+    QTest::addColumn<SceneSetup>("setup");
 
-    const QByteArray report = runInChild([&] {
-        ByteBuffer text(200000);
-        std::memset(text.data(), 'x', text.size());
-        for (std::size_t i = 99; i < text.size(); i += 100) {
-            text.data()[i] = '\n';
-        }
-        const LineStore lines = LineStore::fromFileText(std::move(text));
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        return outcome([&] { WriteItemDbFile(path, lines); });
+    const Run asSelf;
+    const Run asNobody{kNobody, kNobody, {gid_t(kNobody)}};
+    // A full disk, as the file size limit of the saving process makes it: the write fails.
+    const Run diskFullAt16k{-1, -1, {}, 16384};
+    // The same limit with its signal left as it is: it kills the process in the middle.
+    const Run killedAt16k{-1, -1, {}, 16384, true};
+    const QByteArray saved = "no exception";
+    const QByteArray writeError = "EWriteError: Stream write error";
+    const QByteArray n250 = QByteArray(246, 'n') + ".txt";
+    const QByteArray n255 = QByteArray(251, 'n') + ".txt";
+
+    const auto row = [](const char* name, const Run& run, const QByteArray& result, Expect expect,
+                        const SceneSetup& setup) {
+        QTest::newRow(name) << run << result << expect << setup;
+    };
+    row("plain file", asSelf, saved, Expect::Saved, [](Scene& s) { s.file("items.txt"); });
+    row("second hard link: both names get the text", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt");
+        s.hardLink("items.txt", "server-copy.txt");
     });
-    QCOMPARE(report, QByteArray("EWriteError: Stream write error"));
-    QCOMPARE(readFile(path), old);
-    QCOMPARE(entriesOf(dir_.path()), before);
+    row("another user's file, saved by root", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to give the file to another user");
+        s.file("items.txt", 0640, kNobody, kNobody);
+    });
+    // As root the save runs as a user given a secondary group; otherwise the test's own user
+    // needs one.
+    if (isRoot()) {
+        const Run withSecondGroup{kNobody, kNobody, {gid_t(kNobody), gid_t(kSecondGroup)}};
+        row("group is a secondary group of the saving user", withSecondGroup, saved, Expect::Saved,
+            [](Scene& s) {
+                s.folderMode(0755, kNobody, kNobody);
+                s.file("items.txt", 0664, kNobody, kSecondGroup);
+            });
+    } else {
+        const std::optional<gid_t> group = secondaryGroup();
+        row("group is a secondary group of the saving user", asSelf, saved, Expect::Saved,
+            [group](Scene& s) {
+                if (!group) {
+                    s.skipBecause("the user running the tests has no secondary group");
+                }
+                s.file("items.txt", 0664, -1, group ? int(*group) : -1);
+            });
+    }
+    row("ACL entry and a user attribute", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt", 0600);
+        const QByteArray acl =
+            aclValue({{kUserObj, 6}, {kUser, 4, kNobody}, {kGroupObj, 0}, {kMask, 4}, {kOther, 0}});
+        s.attribute("items.txt", "system.posix_acl_access", acl, "POSIX ACLs");
+        s.attribute("items.txt", "user.origin", "exported by the server", "user attributes");
+    });
+    row("set-id bits in a setgid folder", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to set another group on the folder and the file");
+        s.folderMode(02775, 0, kSecondGroup);
+        s.file("items.txt", 06755, 0, kThirdGroup);
+    });
+    row("set-group bit of the user's own file, saved by the user", asNobody, saved, Expect::Saved,
+        [](Scene& s) {
+            s.needRoot("to save as another user");
+            s.folderMode(0755, kNobody, kNobody);
+            s.file("items.txt", 02775, kNobody, kNobody);
+        });
+    row("writable file in a read-only folder", asNobody, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to save as a user whom the folder refuses (root writes anywhere)");
+        s.file("items.txt", 0644, kNobody, kNobody);
+        s.folderMode(0555, kNobody, kNobody);
+    });
+    row("another user's file in a sticky folder", asNobody, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to save as a user other than the file's owner");
+        s.folderMode(01777, 0, 0);
+        s.file("items.txt", 0666, kOtherUser, kOtherUser);
+    });
+    row("bind-mounted file", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt");
+        s.file("server-copy.txt");
+        s.bindMount("server-copy.txt", "items.txt");
+    });
+    row("name of 250 bytes", asSelf, saved, Expect::Saved, [n250](Scene& s) {
+        s.target = n250;
+        s.file(n250);
+    });
+    row("name of 255 bytes with a second link", asSelf, saved, Expect::Saved, [n255](Scene& s) {
+        s.target = n255;
+        s.file(n255);
+        s.hardLink(n255, "server-copy.txt");
+    });
+    row("symbolic link to the file", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("real.txt");
+        s.symbolicLink("items.txt", "real.txt");
+        s.written << "real.txt";
+    });
+    row("symbolic link loop", asSelf, "EFCreateError: Cannot create file %path", Expect::Unchanged,
+        [](Scene& s) {
+            s.symbolicLink("items.txt", "other.txt");
+            s.symbolicLink("other.txt", "items.txt");
+        });
+    row("full disk while writing a new file (file size limit)", diskFullAt16k, writeError,
+        Expect::Unchanged, [](Scene& s) { s.file("items.txt"); });
+    row("full disk while writing in place (file size limit)", diskFullAt16k, writeError,
+        Expect::Unchanged, [](Scene& s) {
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+        });
+    row("full disk while writing a new file (small file system)", asSelf, writeError,
+        Expect::Unchanged, [](Scene& s) {
+            s.smallFileSystem(64);
+            s.file("items.txt");
+        });
+    row("full disk before writing in place (small file system)", asSelf, writeError,
+        Expect::Unchanged, [](Scene& s) {
+            s.smallFileSystem(64);
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+        });
+    row("killed while writing in place", killedAt16k,
+        "killed by signal " + QByteArray::number(SIGXFSZ), Expect::KilledWithBackup, [](Scene& s) {
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+        });
+}
+
+// Whatever the case, after the save the folder holds what it held before, entry by entry
+// (owner, group, mode, links, ACL and attributes), except that the file saved to, under every
+// name it has, holds the new text; a save that fails changes nothing at all; a save killed
+// halfway leaves a complete copy of the old text beside the file.
+void TestItemDbFile::saveKeepsWhatTheFileHad() {
+    QFETCH(Run, run);
+    QFETCH(QByteArray, outcome);
+    QFETCH(Expect, expect);
+    QFETCH(SceneSetup, setup);
+
+    const QByteArray folder = QFile::encodeName(pathOf("scene-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    {
+        Scene scene(folder, mounts_, noMounts_);
+        setup(scene);
+        if (scene.skipped()) {
+            QSKIP(qPrintable(scene.skip));
+        }
+        QCOMPARE(scene.failures, QStringList());
+
+        const Snapshot before = snapshot(folder);
+        const QByteArray newText = itemText(1000, "New"); // about 120 KB: beyond every limit
+        const LineStore lines = storeOf(newText);
+        const QByteArray target = scene.path(scene.target);
+        const QByteArray report = runInChild([&] {
+            if (run.uid >= 0) {
+                if (setgroups(static_cast<std::size_t>(run.groups.size()),
+                              run.groups.constData()) != 0 ||
+                    setgid(static_cast<gid_t>(run.gid)) != 0 ||
+                    setuid(static_cast<uid_t>(run.uid)) != 0) {
+                    return QByteArray("cannot become the saving user");
+                }
+            }
+            if (run.sizeLimit != 0) {
+                signal(SIGXFSZ, run.killedAtLimit ? SIG_DFL : SIG_IGN);
+                const rlimit limit{rlim_t(run.sizeLimit), rlim_t(run.sizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            return ::outcome([&] { WriteItemDbFile(QFile::decodeName(target), lines); });
+        });
+        QCOMPARE(report, QByteArray(outcome).replace("%path", target));
+
+        Snapshot after = snapshot(folder);
+        if (expect == Expect::KilledWithBackup) {
+            // One file more: the backup, the old text whole, named after the file.
+            QByteArrayList added;
+            for (const auto& [name, entry] : after) {
+                if (before.count(name) == 0) {
+                    added.append(name);
+                }
+            }
+            QCOMPARE(added.size(), 1);
+            QVERIFY(added[0].startsWith(scene.target + ".") && added[0].endsWith("~"));
+            QCOMPARE(digest(after[added[0]].content), digest(scene.oldText));
+            after.erase(added[0]);
+        }
+        QCOMPARE(metaOf(after), metaOf(before));
+
+        // The names that must hold the new text: the one saved to and every name of its file.
+        QByteArrayList changed = scene.written;
+        if (expect == Expect::Saved) {
+            changed.append(scene.target);
+            const Entry& saved = before.at(scene.target);
+            for (const auto& [name, entry] : before) {
+                if (entry.device == saved.device && entry.inode == saved.inode &&
+                    entry.meta.startsWith("file")) {
+                    changed.append(name);
+                }
+            }
+        }
+        for (const auto& [name, entry] : after) {
+            if (expect == Expect::KilledWithBackup &&
+                entry.inode == before.at(scene.target).inode) {
+                continue; // written halfway
+            }
+            const bool isNew = expect == Expect::Saved && changed.contains(name);
+            if (!entry.meta.startsWith("file")) {
+                continue;
+            }
+            QVERIFY2(digest(entry.content) == digest(isNew ? newText : before.at(name).content),
+                     name.left(40).constData());
+        }
+    }
+    QVERIFY(removeTree(folder));
+}
+
+// A new file is created as any new file would be: the umask decides its mode.
+void TestItemDbFile::newFileTakesTheUsualMode() {
+    const QString path = pathOf("brand-new.txt");
+    QFile::remove(path);
+    const QStringList before = entriesOf(dir_.path());
+    const QByteArray report = runInChild([&] {
+        umask(027);
+        return outcome([&] { WriteItemDbFile(path, storeOf("501,Red Potion\n")); });
+    });
+    QCOMPARE(report, QByteArray("no exception"));
+    QCOMPARE(readFile(path), QByteArray("501,Red Potion\r\n"));
+    struct stat status {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0640);
+    QStringList expected = before;
+    expected << "brand-new.txt";
+    QStringList entries = entriesOf(dir_.path());
+    expected.sort();
+    entries.sort();
+    QCOMPARE(entries, expected); // no temporary file left behind
 }
 
 void TestItemDbFile::outOfMemoryKeepsPreviousStore_data() {
