@@ -5,20 +5,22 @@
 
 #include "app/posixfile.h"
 
-#include <QFile>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <new>
 #include <string>
 
-LoadedItemDb ReadItemDbFile(const QString& path) {
+LoadedItemDb ReadItemDbFile(const FilePath& given) {
+    FilePath path = given;
+    if (FindChangedName(path) == NameLookup::Ambiguous) {
+        throw EFOpenError(CannotOpen(path).message() + AmbiguousNameNote(), MessageEncoding::Utf8);
+    }
     // O_NONBLOCK: opening a FIFO must not wait for a writer, and a file that blocks on read
     // fails instead. fstat then turns away everything that is not a regular file (FIFOs,
     // devices, sockets, folders) before a byte is read.
     FileDescriptor file(
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        ::open(path.native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!file.isOpen()) {
         throw CannotOpen(path);
     }

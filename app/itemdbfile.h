@@ -3,9 +3,8 @@
 // from the line store in pieces.
 
 #include "toolkit/exceptions.h"
+#include "toolkit/filepath.h"
 #include "toolkit/linestore.h"
-
-#include <QString>
 
 #include <optional>
 
@@ -22,7 +21,7 @@ struct LoadedItemDb {
 // file <path>". A file that cannot fit in the memory the system can actually give gives
 // EOutOfResources "Unable to insert a line" before any of it is read. On a failure no store is
 // returned, so the caller's list is unchanged.
-LoadedItemDb ReadItemDbFile(const QString& path);
+LoadedItemDb ReadItemDbFile(const FilePath& path);
 
 // Writes every line followed by CR LF, and keeps all else the file had: its other names (hard
 // links), owner and group, mode with its special bits, ACL and extended attributes. A symbolic
@@ -30,4 +29,4 @@ LoadedItemDb ReadItemDbFile(const QString& path);
 // EFCreateError "Cannot create file <path>" when the file cannot be created or written (a
 // read-only file, a file that is not a regular file, a symbolic link loop, a missing folder),
 // EWriteError "Stream write error" when writing stops short (a full disk).
-void WriteItemDbFile(const QString& path, const LineStore& lines);
+void WriteItemDbFile(const FilePath& path, const LineStore& lines);

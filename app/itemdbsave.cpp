@@ -18,7 +18,6 @@
 #include "app/posixfile.h"
 
 #include <QByteArrayList>
-#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -305,7 +304,7 @@ bool isReadOnly(const Target& target) {
            (target.status.st_mode & 0222) == 0;
 }
 
-void createNew(const QString& path, const Target& target, const LineStore& lines) {
+void createNew(const FilePath& path, const Target& target, const LineStore& lines) {
     if (target.name.isEmpty() || target.name.size() > longestName(target.folder)) {
         throw CannotCreate(path);
     }
@@ -416,7 +415,7 @@ void putBackWhatWritingTook(int fd, const struct stat& old, const Attributes& at
     }
 }
 
-void writeInPlace(const QString& path, const Target& target, const LineStore& lines) {
+void writeInPlace(const FilePath& path, const Target& target, const LineStore& lines) {
     // Read and write: the old bytes are read first, to be put back should the write fail. A file
     // that cannot be read could not be put back, so it is not written either.
     FileDescriptor file(::open(target.path.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC));
@@ -467,7 +466,7 @@ void writeInPlace(const QString& path, const Target& target, const LineStore& li
     if (backup.path().isEmpty()) {
         throw StreamWriteError();
     }
-    const QString kept = QFile::decodeName(backup.path());
+    const FilePath kept = FilePath::fromNative(backup.path());
     backup.keep();
     throw EWriteError("Stream write error: the file could not be put back; its old text is in " +
                           ShownPath(kept),
@@ -476,11 +475,16 @@ void writeInPlace(const QString& path, const Target& target, const LineStore& li
 
 } // namespace
 
-void WriteItemDbFile(const QString& path, const LineStore& lines) {
+void WriteItemDbFile(const FilePath& given, const LineStore& lines) {
+    FilePath path = given;
+    if (FindChangedName(path) == NameLookup::Ambiguous) {
+        throw EFCreateError(CannotCreate(path).message() + AmbiguousNameNote(),
+                            MessageEncoding::Utf8);
+    }
     if (path.isEmpty()) {
         throw CannotCreate(path);
     }
-    const std::optional<Target> target = findTarget(QFile::encodeName(path));
+    const std::optional<Target> target = findTarget(path.native());
     if (!target) {
         throw CannotCreate(path);
     }

@@ -84,6 +84,6 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {
     return true;
 }
 
-std::string ShownPath(const QString& path) {
-    return path.toUtf8().toStdString();
+std::string ShownPath(const FilePath& path) {
+    return path.shown().toUtf8().toStdString();
 }

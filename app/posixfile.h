@@ -3,9 +3,8 @@
 // that closes itself, a read to the end of a file, and writes that finish what they start.
 
 #include "toolkit/exceptions.h"
+#include "toolkit/filepath.h"
 #include "toolkit/linestore.h"
-
-#include <QString>
 
 #include <sys/types.h>
 
@@ -37,16 +36,22 @@ std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported);
 bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
 
 // The path as a message shows it: decoded, in UTF-8.
-std::string ShownPath(const QString& path);
+std::string ShownPath(const FilePath& path);
 
-inline EFOpenError CannotOpen(const QString& path) {
+inline EFOpenError CannotOpen(const FilePath& path) {
     return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8);
 }
 
-inline EFCreateError CannotCreate(const QString& path) {
+inline EFCreateError CannotCreate(const FilePath& path) {
     return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8);
 }
 
 inline EWriteError StreamWriteError() {
     return EWriteError("Stream write error");
+}
+
+// The ending of the message for a path that lost bytes on the way through Qt and now fits more
+// than one file (see FindChangedName).
+inline const char* AmbiguousNameNote() {
+    return ": the name is not valid UTF-8, and more than one file matches it as shown";
 }

@@ -1,10 +1,13 @@
 #include "toolkit/filedialog.h"
 
 #include <QFileDialog>
+#include <QUrl>
 
 namespace {
+
 bool useQtDialogs = false;
-}
+
+} // namespace
 
 void SystemFileDialog::UseQtDialogs(bool use) {
     useQtDialogs = use;
@@ -18,16 +21,21 @@ bool SystemFileDialog::Execute() {
     dialog.setOption(QFileDialog::DontUseNativeDialog, useQtDialogs);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!fileName_.isEmpty()) {
-        dialog.selectFile(fileName_);
+        dialog.selectFile(fileName_.shown());
     }
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.front().isEmpty()) {
+    // The answer as a URL: a name whose bytes are not UTF-8 stays exact there.
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty()) {
         return false;
     }
-    fileName_ = chosen.front();
+    const FilePath path = FilePath::fromUrl(chosen.front());
+    if (path.isEmpty()) {
+        return false;
+    }
+    fileName_ = path;
     return true;
 }
 
@@ -37,7 +45,7 @@ bool ScriptedFileDialog::Execute() {
         ++unexpected_;
         return false;
     }
-    const std::optional<QString> answer = answers_.front();
+    const std::optional<FilePath> answer = answers_.front();
     answers_.pop_front();
     if (!answer) {
         return false;

@@ -524,6 +524,9 @@ private slots:
     void outOfMemoryKeepsPreviousStore();
     void memoryLimitRefusesTheLoad_data();
     void memoryLimitRefusesTheLoad();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void changedNameThatFitsTwoFiles();
     void largeAndBinaryRoundTrip_data();
     void largeAndBinaryRoundTrip();
 
@@ -887,7 +890,7 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
                 const rlimit limit{rlim_t(run.sizeLimit), rlim_t(run.sizeLimit)};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
-            return ::outcome([&] { WriteItemDbFile(QFile::decodeName(target), lines); });
+            return ::outcome([&] { WriteItemDbFile(FilePath::fromNative(target), lines); });
         });
         QCOMPARE(report, QByteArray(outcome).replace("%path", target));
 
@@ -1117,6 +1120,80 @@ void TestItemDbFile::memoryLimitRefusesTheLoad() {
              : QByteArray(" | 2 lines, the first 501,Red Potion");
     QCOMPARE(report, result + kept);
     QFile::remove(path);
+}
+
+void TestItemDbFile::namesThatAreNotUtf8_data() {
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("asShown"); // the path as Qt shows it, its stray bytes lost
+    QTest::newRow("exact bytes") << QByteArray("latin1") << QByteArray("it\xE9ms.txt") << false;
+    QTest::newRow("found again from the name as shown")
+        << QByteArray("latin1-shown") << QByteArray("it\xE9ms.txt") << true;
+    QTest::newRow("folder and file, found again from the names as shown")
+        << QByteArray("d\xFF\xFE") << QByteArray("\xE9p\xE9\x65s.txt") << true;
+}
+
+// A file whose name is not UTF-8 loads, and a save writes the very same file: no second file
+// under the name as shown.
+void TestItemDbFile::namesThatAreNotUtf8() {
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, asShown);
+
+    const QByteArray at = QFile::encodeName(dir_.path()) + "/" + folder;
+    QCOMPARE(mkdir(at.constData(), 0755), 0);
+    const QByteArray native = at + "/" + name;
+    const QByteArray old = "501,Red Potion\r\n502,Orange Potion\r\n";
+    {
+        const int fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(write(fd, old.constData(), old.size()), old.size());
+        close(fd);
+    }
+    const FilePath path =
+        asShown ? FilePath(QFile::decodeName(native)) : FilePath::fromNative(native);
+    QVERIFY(path.shown().contains(QChar(QChar::ReplacementCharacter)));
+
+    LoadedItemDb loaded;
+    QCOMPARE(outcome([&] { loaded = ReadItemDbFile(path); }), QByteArray("no exception"));
+    QCOMPARE(linesOf(loaded.lines), (QByteArrayList{"501,Red Potion", "502,Orange Potion"}));
+    loaded.lines.replace(1, "502,Yellow Potion");
+    QCOMPARE(outcome([&] { WriteItemDbFile(path, loaded.lines); }), QByteArray("no exception"));
+
+    QCOMPARE(nativeEntriesOf(at), QByteArrayList{name});
+    QFile saved;
+    const int fd = open(native.constData(), O_RDONLY);
+    QVERIFY(saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(), QByteArray("501,Red Potion\r\n502,Yellow Potion\r\n"));
+}
+
+// Two names that Qt shows alike: which one was meant cannot be told, so nothing is read or
+// written, and the message says why.
+void TestItemDbFile::changedNameThatFitsTwoFiles() {
+    const QByteArray at = QFile::encodeName(dir_.path()) + "/alike";
+    QCOMPARE(mkdir(at.constData(), 0755), 0);
+    for (const QByteArray& name : {QByteArray("it\xE9ms.txt"), QByteArray("it\xE8ms.txt")}) {
+        const int fd = open((at + "/" + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(write(fd, "1,A\r\n", 5), 5);
+        close(fd);
+    }
+    const QString shown = QFile::decodeName(at + "/it\xE9ms.txt");
+    QCOMPARE(shown, QFile::decodeName(at + "/it\xE8ms.txt"));
+    const QByteArray note = ": the name is not valid UTF-8, and more than one file matches it "
+                            "as shown";
+
+    QCOMPARE(outcome([&] { ReadItemDbFile(shown); }),
+             "EFOpenError: " + expectedOpenError(shown) + note);
+    QCOMPARE(outcome([&] { WriteItemDbFile(shown, storeOf("2,B\n")); }),
+             "EFCreateError: " + expectedCreateError(shown) + note);
+    QCOMPARE(nativeEntriesOf(at), (QByteArrayList{"it\xE8ms.txt", "it\xE9ms.txt"}));
+    for (const QByteArray& name : nativeEntriesOf(at)) {
+        QFile file;
+        const int fd = open((at + "/" + name).constData(), O_RDONLY);
+        QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.readAll(), QByteArray("1,A\r\n"));
+    }
 }
 
 void TestItemDbFile::largeAndBinaryRoundTrip_data() {
