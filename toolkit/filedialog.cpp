@@ -1,11 +1,33 @@
 #include "toolkit/filedialog.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QUrl>
 
 namespace {
 
 bool useQtDialogs = false;
+
+// Icons and type names from what an entry is, never from what it holds. Qt's own provider asks
+// the MIME database, which reads a file whose name does not tell its type: a file under /proc
+// that blocks on read (kmsg) would hang the dialog for good.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) {
+            return QStringLiteral("Folder");
+        }
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : suffix + QStringLiteral(" File");
+    }
+};
 
 } // namespace
 
@@ -14,7 +36,9 @@ void SystemFileDialog::UseQtDialogs(bool use) {
 }
 
 bool SystemFileDialog::Execute() {
+    NameOnlyIconProvider icons; // outlives the dialog, which only borrows it
     QFileDialog dialog;
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
     dialog.setOption(QFileDialog::DontConfirmOverwrite);

@@ -19,7 +19,9 @@ public:
 };
 
 // The system's dialog: every file listed, no default extension, no overwrite question, the
-// name need not exist, modal to the whole program. It proposes the path it last confirmed.
+// name need not exist, modal to the whole program. It proposes the path it last confirmed. It
+// never looks inside a file to pick an icon or a type: reading a file such as /proc/kmsg
+// would block the dialog for good.
 class SystemFileDialog : public FileDialog {
 public:
     enum class Kind { Open, Save };
