@@ -30,7 +30,8 @@ FileDescriptor::~FileDescriptor() {
 }
 
 std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported) {
-    ByteBuffer buffer(reported != 0 ? reported : kUnknownSizeStart);
+    // The file is read into every page of the buffer: mapping them all at once is faster.
+    ByteBuffer buffer(reported != 0 ? reported : kUnknownSizeStart, ByteBuffer::Pages::MappedNow);
     std::size_t done = 0;
     for (;;) {
         if (done == buffer.size()) {
@@ -43,7 +44,8 @@ std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported) {
             if (got == 0) {
                 break;
             }
-            ByteBuffer larger(std::max(2 * buffer.size(), kUnknownSizeStart));
+            ByteBuffer larger(std::max(2 * buffer.size(), kUnknownSizeStart),
+                              ByteBuffer::Pages::MappedNow);
             if (done != 0) {
                 std::memcpy(larger.data(), buffer.data(), done);
             }

@@ -16,8 +16,12 @@
 // std::bad_alloc, rather than mapped and then paid for by the kernel killing the program.
 class ByteBuffer {
 public:
+    // When the pages get mapped: each on its first touch, or all at once when the buffer is made,
+    // which the kernel does much faster for a buffer that is about to be filled whole.
+    enum class Pages { OnFirstTouch, MappedNow };
+
     ByteBuffer() = default;
-    explicit ByteBuffer(std::size_t size); // throws std::bad_alloc
+    explicit ByteBuffer(std::size_t size, Pages pages = Pages::OnFirstTouch); // throws bad_alloc
     ByteBuffer(ByteBuffer&& other) noexcept;
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
     ByteBuffer(const ByteBuffer&) = delete;

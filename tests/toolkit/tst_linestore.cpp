@@ -255,19 +255,24 @@ void TestLineStore::indexOutOfRange() {
 
 void TestLineStore::byteBufferSizes_data() {
     QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<bool>("mappedNow"); // all pages mapped when the buffer is made
     const qsizetype huge = qsizetype{2} << 20;
-    QTest::newRow("one byte") << qsizetype{1};
-    QTest::newRow("one small page") << qsizetype{4096};
-    QTest::newRow("just under a huge page") << huge - 1;
-    QTest::newRow("one huge page") << huge;
-    QTest::newRow("just over a huge page") << huge + 1;
-    QTest::newRow("several huge pages") << 5 * huge + 3;
+    QTest::newRow("one byte") << qsizetype{1} << false;
+    QTest::newRow("one small page") << qsizetype{4096} << false;
+    QTest::newRow("just under a huge page") << huge - 1 << false;
+    QTest::newRow("one huge page") << huge << false;
+    QTest::newRow("just over a huge page") << huge + 1 << false;
+    QTest::newRow("several huge pages") << 5 * huge + 3 << false;
+    QTest::newRow("one small page, mapped at once") << qsizetype{4096} << true;
+    QTest::newRow("several huge pages, mapped at once") << 5 * huge + 3 << true;
 }
 
 // Every byte of the asked size is usable, and shrinking keeps the bytes before the new end.
 void TestLineStore::byteBufferSizes() {
     QFETCH(qsizetype, size);
-    ByteBuffer buffer(static_cast<std::size_t>(size));
+    QFETCH(bool, mappedNow);
+    ByteBuffer buffer(static_cast<std::size_t>(size),
+                      mappedNow ? ByteBuffer::Pages::MappedNow : ByteBuffer::Pages::OnFirstTouch);
     QCOMPARE(buffer.size(), static_cast<std::size_t>(size));
     for (qsizetype i = 0; i < size; ++i) {
         buffer.data()[i] = static_cast<char>(i * 7);
