@@ -1029,8 +1029,15 @@ public:
             reason = "no memory cgroup mounted at /sys/fs/cgroup";
             return;
         }
+        // Version 2 limits memory in a child group only where the controller is on for the
+        // groups below; turning it on is the system's business, not a test's.
         if (version2) {
-            writeTo(parent + "/cgroup.subtree_control", "+memory"); // may be on already
+            QFile controllers(QString::fromLocal8Bit(parent + "/cgroup.subtree_control"));
+            if (!controllers.open(QIODevice::ReadOnly) ||
+                !controllers.readAll().trimmed().split(' ').contains("memory")) {
+                reason = "the memory controller is not on for groups under this one";
+                return;
+            }
         }
         folder_ = parent + "/tallyforge-test-" + QByteArray::number(getpid());
         if (mkdir(folder_.constData(), 0755) != 0) {
