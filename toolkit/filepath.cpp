@@ -50,8 +50,11 @@ FilePath FilePath::fromUrl(const QUrl& url) {
 }
 
 NameLookup FindChangedName(FilePath& path) {
+    // Bytes that are not the shown text's UTF-8 came from where they were known: they are the
+    // name, whatever other file shows alike.
     const QChar lost(QChar::ReplacementCharacter);
-    if (!path.shown().contains(lost) || exists(path.native())) {
+    if (!path.shown().contains(lost) || path.native() != QFile::encodeName(path.shown()) ||
+        exists(path.native())) {
         return NameLookup::AsGiven;
     }
     // Step by step from the start, so that a changed folder name is found before the names

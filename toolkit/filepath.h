@@ -39,5 +39,6 @@ enum class NameLookup { AsGiven, Found, Ambiguous };
 // A path whose bytes were lost on the way through Qt holds U+FFFD where they stood. When such a
 // path does not exist as it stands, each folder on the way is searched for the one entry whose
 // name Qt shows the same way, and the path takes that entry's real bytes (Found). Ambiguous
-// when more than one entry fits; the path is then left as it was.
+// when more than one entry fits; the path is then left as it was. A path whose bytes are known
+// (fromNative, fromUrl) is never looked up.
 NameLookup FindChangedName(FilePath& path);

@@ -527,6 +527,7 @@ private slots:
     void namesThatAreNotUtf8_data();
     void namesThatAreNotUtf8();
     void changedNameThatFitsTwoFiles();
+    void exactNameBesideOneShownAlike();
     void largeAndBinaryRoundTrip_data();
     void largeAndBinaryRoundTrip();
 
@@ -1200,6 +1201,28 @@ void TestItemDbFile::changedNameThatFitsTwoFiles() {
         const int fd = open((at + "/" + name).constData(), O_RDONLY);
         QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
         QCOMPARE(file.readAll(), QByteArray("1,A\r\n"));
+    }
+}
+
+// Bytes given exactly are the name: a save creates that file even where another one shows
+// alike, and leaves the other one alone.
+void TestItemDbFile::exactNameBesideOneShownAlike() {
+    const QByteArray at = QFile::encodeName(dir_.path()) + "/exact";
+    QCOMPARE(mkdir(at.constData(), 0755), 0);
+    const int fd = open((at + "/it\xE9ms.txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "1,A\r\n", 5), 5);
+    close(fd);
+
+    const FilePath path = FilePath::fromNative(at + "/it\xE8ms.txt");
+    QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2,B\n")); }), QByteArray("no exception"));
+    QCOMPARE(nativeEntriesOf(at), (QByteArrayList{"it\xE8ms.txt", "it\xE9ms.txt"}));
+    for (const auto& [name, text] : {std::pair<QByteArray, QByteArray>{"it\xE8ms.txt", "2,B\r\n"},
+                                     {"it\xE9ms.txt", "1,A\r\n"}}) {
+        QFile file;
+        QVERIFY(file.open(open((at + "/" + name).constData(), O_RDONLY), QIODevice::ReadOnly,
+                          QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.readAll(), text);
     }
 }
 
