@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
 #include <dirent.h>
@@ -1133,12 +1134,15 @@ void TestItemDbFile::memoryLimitRefusesTheLoad() {
 void TestItemDbFile::namesThatAreNotUtf8_data() {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<bool>("asShown"); // the path as Qt shows it, its stray bytes lost
-    QTest::newRow("exact bytes") << QByteArray("latin1") << QByteArray("it\xE9ms.txt") << false;
+    QTest::addColumn<QString>("given"); // how the path arrives
+    QTest::newRow("exact bytes") << QByteArray("latin1") << QByteArray("it\xE9ms.txt") << "bytes";
+    QTest::newRow("a dialog's URL, stray bytes percent-encoded")
+        << QByteArray("latin1-url") << QByteArray("it\xE9ms.txt") << "url";
+    // As Qt shows the path, its stray bytes lost.
     QTest::newRow("found again from the name as shown")
-        << QByteArray("latin1-shown") << QByteArray("it\xE9ms.txt") << true;
+        << QByteArray("latin1-shown") << QByteArray("it\xE9ms.txt") << "shown";
     QTest::newRow("folder and file, found again from the names as shown")
-        << QByteArray("d\xFF\xFE") << QByteArray("\xE9p\xE9\x65s.txt") << true;
+        << QByteArray("d\xFF\xFE") << QByteArray("\xE9p\xE9\x65s.txt") << "shown";
 }
 
 // A file whose name is not UTF-8 loads, and a save writes the very same file: no second file
@@ -1146,7 +1150,7 @@ void TestItemDbFile::namesThatAreNotUtf8_data() {
 void TestItemDbFile::namesThatAreNotUtf8() {
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, name);
-    QFETCH(bool, asShown);
+    QFETCH(QString, given);
 
     const QByteArray at = QFile::encodeName(dir_.path()) + "/" + folder;
     QCOMPARE(mkdir(at.constData(), 0755), 0);
@@ -1159,8 +1163,14 @@ void TestItemDbFile::namesThatAreNotUtf8() {
         close(fd);
     }
     const FilePath path =
-        asShown ? FilePath(QFile::decodeName(native)) : FilePath::fromNative(native);
+        given == "shown" ? FilePath(QFile::decodeName(native))
+        : given == "url"
+            ? FilePath::fromUrl(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")))
+            : FilePath::fromNative(native);
     QVERIFY(path.shown().contains(QChar(QChar::ReplacementCharacter)));
+    if (given != "shown") {
+        QCOMPARE(path.native(), native); // the bytes arrive whole
+    }
 
     LoadedItemDb loaded;
     QCOMPARE(outcome([&] { loaded = ReadItemDbFile(path); }), QByteArray("no exception"));
