@@ -80,20 +80,25 @@ void TForm1::ActionLoadDBExecute(QObject*) {
         return;
     }
     // The new lines are read whole before they replace the list: a failure leaves it as it was.
-    const QString path = OpenDialog1->FileName();
-    LineStore lines;
-    RunWhileBusy(BusyText("Loading", path), [&] { lines = ReadItemDbFile(path); });
-    ListBoxI->SetLines(std::move(lines));
+    const FilePath path = OpenDialog1->FileName();
+    LoadedItemDb loaded;
+    RunWhileBusy(BusyText("Loading", path.shown()), [&] { loaded = ReadItemDbFile(path); });
+    ListBoxI->SetLines(std::move(loaded.lines));
     ListBoxIClick(this);
+    // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
+    // rest was left out before a save over the same file drops it.
+    if (loaded.cutShort) {
+        throw *loaded.cutShort;
+    }
 }
 
 void TForm1::ActionSaveDBExecute(QObject*) {
     if (!SaveDialog1->Execute()) {
         return;
     }
-    const QString path = SaveDialog1->FileName();
+    const FilePath path = SaveDialog1->FileName();
     // The window only paints meanwhile, which reads the lines and changes none.
-    RunWhileBusy(BusyText("Saving", path), [&] { WriteItemDbFile(path, ListBoxI->Lines()); });
+    RunWhileBusy(BusyText("Saving", path.shown()), [&] { WriteItemDbFile(path, ListBoxI->Lines()); });
 }
 
 void TForm1::ListBoxIClick(QObject*) {

@@ -1,148 +1,50 @@
-// The item DB file on disk. Linux has no share modes, so other programs are not kept from
-// reading or writing the file while it is open; the short time it is open makes that moot, and
-// the save goes through a temporary file beside the target anyway.
+// The item DB load. Linux has no share modes, so other programs are not kept from reading or
+// writing the file while it is open; it is open only for the read.
 
 #include "app/itemdbfile.h"
 
-#include "toolkit/exceptions.h"
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "app/posixfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <new>
 #include <string>
 
-namespace {
-
-constexpr qint64 kWritePiece = qint64{1} << 20;
-
-// Paths in messages are shown byte for byte, like every other text of the editor.
-std::string shownPath(const QString& path) {
-    return path.toLatin1().toStdString();
-}
-
-EFOpenError cannotOpen(const QString& path) {
-    return EFOpenError("Cannot open file " + shownPath(path));
-}
-
-EFCreateError cannotCreate(const QString& path) {
-    return EFCreateError("Cannot create file " + shownPath(path));
-}
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+LoadedItemDb ReadItemDbFile(const FilePath& given) {
+    FilePath path = given;
+    if (FindChangedName(path) == NameLookup::Ambiguous) {
+        throw EFOpenError(CannotOpen(path).message() + AmbiguousNameNote(), MessageEncoding::Utf8);
     }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// Fills the buffer from the file; a file that shrank meanwhile leaves the buffer shorter.
-// Returns false on a read error.
-bool readAll(int fd, ByteBuffer& buffer) {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-        const ssize_t got = ::read(fd, buffer.data() + done, buffer.size() - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    buffer.shrink(done);
-    return true;
-}
-
-// Root may write into any file, but a file with no write permission at all is meant to be
-// read-only, as it would be on a system with a read-only attribute.
-bool isReadOnly(const QFileInfo& info) {
-    constexpr QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return !info.isWritable() || (info.permissions() & anyWrite) == 0;
-}
-
-} // namespace
-
-LineStore ReadItemDbFile(const QString& path) {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. fstat then turns away everything
-    // that is not a regular file (FIFOs, devices, sockets, folders) before a byte is read.
-    const QByteArray native = QFile::encodeName(path);
-    FileDescriptor file(::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (file.get() < 0) {
-        throw cannotOpen(path);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer, and a file that blocks on read
+    // fails instead. fstat then turns away everything that is not a regular file (FIFOs,
+    // devices, sockets, folders) before a byte is read.
+    FileDescriptor file(
+        ::open(path.native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.isOpen()) {
+        throw CannotOpen(path);
     }
     struct stat status {};
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        throw cannotOpen(path);
+        throw CannotOpen(path);
     }
     try {
-        ByteBuffer text(static_cast<std::size_t>(status.st_size));
-        if (!readAll(file.get(), text)) {
+        std::optional<ByteBuffer> text =
+            ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size));
+        if (!text) {
             // Nothing has changed yet, so the failure reads like any other failure to open.
-            throw cannotOpen(path);
+            throw CannotOpen(path);
         }
-        return LineStore::fromFileText(std::move(text));
+        std::size_t nulLine = 0;
+        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
+        if (nulLine != 0) {
+            loaded.cutShort.emplace("File " + ShownPath(path) + " holds a NUL byte in line " +
+                                        std::to_string(nulLine) +
+                                        ": the text after it was not loaded",
+                                    MessageEncoding::Utf8);
+        }
+        return loaded;
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Unable to insert a line");
-    }
-}
-
-void WriteItemDbFile(const QString& path, const LineStore& lines) {
-    // QSaveFile renames its temporary file over the target whatever the target's permissions
-    // and type, so those are checked here first.
-    const QFileInfo target(path);
-    if (target.exists() && (!target.isFile() || isReadOnly(target))) {
-        throw cannotCreate(path);
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        throw cannotCreate(path);
-    }
-
-    ByteBuffer text;
-    try {
-        text = lines.fileText();
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Out of memory");
-    }
-    // The text goes out in pieces of 1 MiB rather than in one write: on a virtual machine that
-    // hands free memory back to its host, one write of 127 MB into the page cache took 80 to
-    // 670 ms, pieces of 256 KiB to 2 MiB took 35 to 55 ms (most likely the one large write gets
-    // large page-cache folios, which come from memory the host has to fault in again).
-    // Elsewhere the pieces cost a hundred system calls, nothing more.
-    const auto size = static_cast<qint64>(text.size());
-    for (qint64 done = 0; done < size;) {
-        const qint64 piece = std::min(kWritePiece, size - done);
-        if (file.write(text.data() + done, piece) != piece) {
-            throw EWriteError("Stream write error");
-        }
-        done += piece;
-    }
-    // Until commit the target is untouched; leaving by an exception discards the temporary file.
-    if (!file.commit()) {
-        if (file.error() == QFileDevice::WriteError || file.error() == QFileDevice::ResourceError) {
-            throw EWriteError("Stream write error");
-        }
-        throw cannotCreate(path);
     }
 }

@@ -49,7 +49,7 @@ int RunTallyforge(int argc, char** argv) {
         form1->show();
         QApplication::exec();
     } catch (const Exception& e) {
-        ShowErrorReport(e.message());
+        ShowErrorReport(e.message(), e.encoding());
     } catch (...) {
         ShowErrorReport(std::string());
     }

@@ -363,8 +363,13 @@ private:
              [=, this] {
                  return worst(saving, [=](std::size_t s) { return 2.2 * fileMiB(s) + 40; });
              }},
+            {"peak during a save / peak while viewing", quotient("peak_save_mib", "peak_view_mib"),
+             2, "", nullptr},
             {"save (ActionSaveDB), ms", save, 1, "1M < 600",
              [=] { return join({at(save, 1000000, 600)}); }},
+            {"peak resident during a save in place (second link), MiB",
+             plain("peak_save_inplace_mib"), 1, "", nullptr},
+            {"save in place (second link), ms", plain("save_inplace_ms"), 1, "", nullptr},
             interactive("select a record line, + paint, ms", "select_ms", 5.0),
             interactive("keystroke in LEI_PRICE, + paint, ms", "key_field_ms", 5.0),
             interactive("keystroke in LEI_ITEM, + paint, ms", "key_raw_ms", 5.0),

@@ -120,7 +120,7 @@ void BM_Load(benchmark::State& state) {
         state.PauseTiming();
         meter.start();
         state.ResumeTiming();
-        LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
+        LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
         state.PauseTiming();
         meter.stop();
         lines = store.size();
@@ -132,27 +132,31 @@ void BM_Load(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
 }
 
-void BM_BuildFileText(benchmark::State& state) {
+// The file text handed out in the save's pieces of 1 MiB, without writing them anywhere.
+void BM_FileTextInPieces(benchmark::State& state) {
     PeakMeter meter;
-    const LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
+    const LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
     for (auto _ : state) {
         state.PauseTiming();
         meter.start();
         state.ResumeTiming();
-        ByteBuffer text = store.fileText();
-        benchmark::DoNotOptimize(text.data());
+        store.writeFileText(std::size_t{1} << 20, [](const char* bytes, std::size_t) {
+            benchmark::DoNotOptimize(bytes);
+            return true;
+        });
         state.PauseTiming();
         meter.stop();
-        text = ByteBuffer();
         state.ResumeTiming();
     }
     state.counters["peak_per_file_byte"] = meter.worst();
 }
 
-// The whole save: checks, temporary file, one write, flush to disk, rename over the target.
+// The whole save as it goes for a file with one name: checks, a new file beside it with the
+// old one's owner, mode and attributes, the text in pieces, flush to disk, rename over the
+// target.
 void BM_Save(benchmark::State& state) {
     PeakMeter meter;
-    LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb));
+    LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
     store.replace(store.size() / 2, "// one edited line");
     const QString target = QString::fromStdString(gSaveTarget);
     for (auto _ : state) {
@@ -168,6 +172,34 @@ void BM_Save(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
 }
 
+// The save of a file with a second name (hard link), which goes in place: the old bytes are
+// read and held to be put back on a failure, and copied beside the file while it is written.
+void BM_SaveInPlace(benchmark::State& state) {
+    PeakMeter meter;
+    LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
+    store.replace(store.size() / 2, "// one edited line");
+    const QString target = QString::fromStdString(gSaveTarget);
+    WriteItemDbFile(target, store);
+    const std::string secondName = gSaveTarget + ".link";
+    ::unlink(secondName.c_str());
+    if (::link(gSaveTarget.c_str(), secondName.c_str()) != 0) {
+        state.SkipWithError("cannot make a second link");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        meter.start();
+        state.ResumeTiming();
+        WriteItemDbFile(target, store);
+        state.PauseTiming();
+        meter.stop();
+        state.ResumeTiming();
+    }
+    ::unlink(secondName.c_str());
+    state.counters["peak_per_file_byte"] = meter.worst();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
+}
+
 void configure(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(7);
     b->ReportAggregatesOnly(true);
@@ -178,8 +210,9 @@ void configure(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_BareRead)->Apply(configure);
 BENCHMARK(BM_BareReadHeap)->Apply(configure);
 BENCHMARK(BM_Load)->Apply(configure);
-BENCHMARK(BM_BuildFileText)->Apply(configure);
+BENCHMARK(BM_FileTextInPieces)->Apply(configure);
 BENCHMARK(BM_Save)->Apply(configure);
+BENCHMARK(BM_SaveInPlace)->Apply(configure);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -314,19 +314,32 @@ private:
         return median(times);
     }
 
-    void measureSave() {
+    // One save through the action: its time and the highest resident size while it ran.
+    void timedSave(const char* timeKey, const char* peakKey) {
         save_->Next(QString::fromStdString(request_.saveTo));
         resetPeak();
         const auto start = Clock::now();
         form_->ActionSaveDB->trigger();
-        const double ms = millisecondsSince(start);
-        out("save_ms", ms);
-        out("peak_save_mib", statusMiB("VmHWM"));
+        out(timeKey, millisecondsSince(start));
+        out(peakKey, statusMiB("VmHWM"));
         std::error_code error;
         const auto saved = std::filesystem::file_size(request_.saveTo, error);
         if (error || saved < std::filesystem::file_size(request_.itemDb) / 2) {
             throw std::runtime_error("the save did not write the file");
         }
+    }
+
+    void measureSave() {
+        // Over an older file of the same name, as a user saves the file they work on: the text
+        // goes into a new file that is renamed over it.
+        std::ofstream(request_.saveTo, std::ios::binary) << "// an older item DB\r\n";
+        timedSave("save_ms", "peak_save_mib");
+        // The same file with a second name: the save goes in place, and holds the old bytes to
+        // put back should the write fail.
+        const std::string secondName = request_.saveTo + ".link";
+        std::filesystem::create_hard_link(request_.saveTo, secondName);
+        timedSave("save_inplace_ms", "peak_save_inplace_mib");
+        std::filesystem::remove(secondName);
         std::filesystem::remove(request_.saveTo);
     }
 

@@ -1,6 +1,6 @@
 // The line store's split against the read rules done the slow, obvious way, one byte at a time;
-// then the saved text, read again, must give the same lines, and be exactly those lines each
-// followed by CR LF.
+// then the saved text, handed out in small pieces and read again, must give the same lines, and
+// be exactly those lines each followed by CR LF.
 #include "toolkit/linestore.h"
 
 #include <cstddef>
@@ -19,16 +19,27 @@ void Check(bool condition) {
     }
 }
 
-std::vector<std::string> ReferenceSplit(const std::uint8_t* data, std::size_t size) {
+// Also gives the number of the line in which a NUL byte ended the text (0: none).
+std::vector<std::string> ReferenceSplit(const std::uint8_t* data, std::size_t size,
+                                        std::size_t& nulLine) {
     std::vector<std::string> lines;
     std::size_t i = 0;
-    while (i < size && data[i] != 0) {
+    nulLine = 0;
+    while (i < size) {
+        if (data[i] == 0) {
+            nulLine = lines.size() + 1; // the NUL starts a line
+            break;
+        }
         std::string line;
         while (i < size && data[i] != '\r' && data[i] != '\n' && data[i] != 0) {
             line += static_cast<char>(data[i]);
             ++i;
         }
         lines.push_back(line);
+        if (i < size && data[i] == 0) {
+            nulLine = lines.size(); // the NUL stood inside this line
+            break;
+        }
         if (i < size && data[i] == '\r') {
             ++i;
         }
@@ -57,17 +68,28 @@ void CheckLines(const LineStore& store, const std::vector<std::string>& expected
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::string> expected = ReferenceSplit(data, size);
-    const LineStore store = LineStore::fromFileText(BufferOf(data, size));
+    std::size_t expectedNul = 0;
+    const std::vector<std::string> expected = ReferenceSplit(data, size, expectedNul);
+    std::size_t nulLine = 0;
+    const LineStore store = LineStore::fromFileText(BufferOf(data, size), &nulLine);
     CheckLines(store, expected);
+    Check(nulLine == expectedNul);
 
-    const ByteBuffer saved = store.fileText();
+    // Pieces of a few bytes, so that lines and their breaks fall across piece boundaries.
+    const std::size_t pieceSize = 1 + size % 7;
+    std::string saved;
+    Check(store.writeFileText(pieceSize, [&saved, pieceSize](const char* bytes, std::size_t n) {
+        Check(n != 0 && n <= pieceSize);
+        saved.append(bytes, n);
+        return true;
+    }));
     std::string joined;
     for (const std::string& line : expected) {
         joined += line;
         joined += "\r\n";
     }
-    Check(std::string_view(saved.data(), saved.size()) == joined);
+    Check(saved == joined);
+    Check(store.fileTextSize() == saved.size());
 
     CheckLines(LineStore::fromFileText(BufferOf(saved.data(), saved.size())), expected);
     return 0;

@@ -8,19 +8,30 @@
 // time and costs the host faults for all of it: touching fresh memory measured 12 to 17 us per
 // 4 KiB on huge pages against 2 to 3 us on small ones, and loading a million lines took 430 ms
 // instead of 200 ms. On a machine without that, huge pages save only some 25 ms per 100 MB.
+//
+// A buffer that is about to be filled whole (a file read into it) can have all its pages mapped
+// at once (MAP_POPULATE), which the kernel does in one go rather than fault by fault: a million
+// lines (121 MiB) loaded in 680 ms against 905 ms, the medians of runs taken in turn on a busy
+// two-core machine. Mapping the index of line offsets the same way gained nothing measurable.
 
 #include "toolkit/linestore.h"
+#include "toolkit/memoryavailable.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// Blocks from this size up are checked against the memory available; below it the check would
+// cost more than the block, and no such block decides whether a load fits.
+constexpr std::size_t kCheckedSize = std::size_t{1} << 20;
 
 std::size_t pageSize() noexcept {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -31,8 +42,10 @@ std::size_t roundUp(std::size_t value, std::size_t unit) noexcept {
     return (value + unit - 1) / unit * unit;
 }
 
-void* mapAnonymous(std::size_t length) {
-    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+void* mapAnonymous(std::size_t length, ByteBuffer::Pages pages) {
+    const int populate = pages == ByteBuffer::Pages::MappedNow ? MAP_POPULATE : 0;
+    void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
+                   -1, 0);
     if (p == MAP_FAILED) {
         throw std::bad_alloc();
     }
@@ -41,7 +54,7 @@ void* mapAnonymous(std::size_t length) {
 
 } // namespace
 
-ByteBuffer::ByteBuffer(std::size_t size) {
+ByteBuffer::ByteBuffer(std::size_t size, Pages pages) {
     if (size == 0) {
         return;
     }
@@ -49,9 +62,15 @@ ByteBuffer::ByteBuffer(std::size_t size) {
     if (size > SIZE_MAX / 4) {
         throw std::bad_alloc();
     }
+    if (size >= kCheckedSize) {
+        const std::optional<std::uint64_t> available = AvailableMemoryBytes();
+        if (available && size > *available) {
+            throw std::bad_alloc();
+        }
+    }
     if (size < kHugePage) {
         mapped_ = roundUp(size, pageSize());
-        data_ = static_cast<char*>(mapAnonymous(mapped_));
+        data_ = static_cast<char*>(mapAnonymous(mapped_, pages));
         size_ = size;
         return;
     }
@@ -59,7 +78,7 @@ ByteBuffer::ByteBuffer(std::size_t size) {
     // needed and hand back the unaligned head and tail.
     const std::size_t length = roundUp(size, kHugePage);
     const std::size_t reserved = length + kHugePage;
-    char* raw = static_cast<char*>(mapAnonymous(reserved));
+    char* raw = static_cast<char*>(mapAnonymous(reserved, pages));
     const auto base = reinterpret_cast<std::uintptr_t>(raw);
     const std::size_t head = roundUp(base, kHugePage) - base;
     const std::size_t tail = reserved - head - length;

@@ -10,7 +10,7 @@ void dispatch(const std::function<void()>& handler) noexcept {
         try {
             handler();
         } catch (const Exception& e) {
-            ShowErrorReport(e.message());
+            ShowErrorReport(e.message(), e.encoding());
         } catch (const std::bad_alloc&) {
             ShowErrorReport("Out of memory");
         } catch (...) {

@@ -27,8 +27,12 @@ std::string& Title() {
     return title;
 }
 
+QString fromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void ShowMessageBox(const std::string& caption, const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, ToQt(caption), ToQt(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, fromUtf8(caption), fromUtf8(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText); // a line may hold '<': never read it as markup
     box.setWindowModality(Qt::ApplicationModal);
     ReserveCaptionWidth(box);
@@ -57,8 +61,11 @@ std::string ErrorReportText(const std::string& message) {
     return message;
 }
 
-void ShowErrorReport(const std::string& message) {
-    CurrentDisplay()(ApplicationTitle(), ErrorReportText(message));
+void ShowErrorReport(const std::string& message, MessageEncoding encoding) {
+    const std::string text = ErrorReportText(message);
+    // The title is the program's own text, bytes like the rest.
+    const std::string caption = ToQt(ApplicationTitle()).toStdString();
+    CurrentDisplay()(caption, encoding == MessageEncoding::Utf8 ? text : ToQt(text).toStdString());
 }
 
 ErrorReportDisplay SetErrorReportDisplay(ErrorReportDisplay display) {

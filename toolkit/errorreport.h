@@ -2,6 +2,8 @@
 // The error report: every failure that ends a handler is shown as one modal message box with
 // the stop icon and a single OK button, captioned with the application title.
 
+#include "toolkit/exceptions.h"
+
 #include <functional>
 #include <string>
 
@@ -15,9 +17,12 @@ const std::string& ApplicationTitle();
 // is.
 std::string ErrorReportText(const std::string& message);
 
-// Shows the report for a message (the full-stop rule applied). Blocks until the user closes it.
-void ShowErrorReport(const std::string& message);
+// Shows the report for a message (the full-stop rule applied), its bytes read as the encoding
+// says. Blocks until the user closes it.
+void ShowErrorReport(const std::string& message,
+                     MessageEncoding encoding = MessageEncoding::Latin1);
 
-// What actually displays a report: by default a QMessageBox. Tests swap in a recorder.
+// What actually displays a report: by default a QMessageBox. Tests swap in a recorder. It gets
+// the caption and the text as they are shown, in UTF-8.
 using ErrorReportDisplay = std::function<void(const std::string& caption, const std::string& text)>;
 ErrorReportDisplay SetErrorReportDisplay(ErrorReportDisplay display);

@@ -6,14 +6,22 @@
 #include <string>
 #include <utility>
 
+// How a message's bytes are read. The editor's texts are bytes, one character each (Latin-1),
+// and most messages quote them. A message that names a file holds the path as the file system
+// names it, decoded, and so is UTF-8: a name may use any character.
+enum class MessageEncoding { Latin1, Utf8 };
+
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit Exception(std::string message, MessageEncoding encoding = MessageEncoding::Latin1)
+        : message_(std::move(message)), encoding_(encoding) {}
     const std::string& message() const noexcept { return message_; }
+    MessageEncoding encoding() const noexcept { return encoding_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:
     std::string message_;
+    MessageEncoding encoding_;
 };
 
 #define TF_EXCEPTION_CLASS(Name)                                                                   \
@@ -26,6 +34,7 @@ TF_EXCEPTION_CLASS(EConvertError)
 TF_EXCEPTION_CLASS(ERangeError)
 TF_EXCEPTION_CLASS(EFOpenError)
 TF_EXCEPTION_CLASS(EFCreateError)
+TF_EXCEPTION_CLASS(EReadError)
 TF_EXCEPTION_CLASS(EWriteError)
 TF_EXCEPTION_CLASS(EOutOfResources)
 TF_EXCEPTION_CLASS(EVariantOverflowError)

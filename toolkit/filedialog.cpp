@@ -1,33 +1,65 @@
 #include "toolkit/filedialog.h"
 
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QUrl>
 
 namespace {
+
 bool useQtDialogs = false;
-}
+
+// Icons and type names from what an entry is, never from what it holds. Qt's own provider asks
+// the MIME database, which reads a file whose name does not tell its type: a file under /proc
+// that blocks on read (kmsg) would hang the dialog for good.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override {
+        return QFileIconProvider::icon(info.isDir() ? Folder : File);
+    }
+    QString type(const QFileInfo& info) const override {
+        if (info.isDir()) {
+            return QStringLiteral("Folder");
+        }
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("File") : suffix + QStringLiteral(" File");
+    }
+};
+
+} // namespace
 
 void SystemFileDialog::UseQtDialogs(bool use) {
     useQtDialogs = use;
 }
 
 bool SystemFileDialog::Execute() {
+    NameOnlyIconProvider icons; // outlives the dialog, which only borrows it
     QFileDialog dialog;
+    dialog.setIconProvider(&icons);
     dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setOption(QFileDialog::DontUseNativeDialog, useQtDialogs);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!fileName_.isEmpty()) {
-        dialog.selectFile(fileName_);
+        dialog.selectFile(fileName_.shown());
     }
     if (dialog.exec() != QDialog::Accepted) {
         return false;
     }
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty() || chosen.front().isEmpty()) {
+    // The answer as a URL: a name whose bytes are not UTF-8 stays exact there.
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (chosen.isEmpty()) {
         return false;
     }
-    fileName_ = chosen.front();
+    const FilePath path = FilePath::fromUrl(chosen.front());
+    if (path.isEmpty()) {
+        return false;
+    }
+    fileName_ = path;
     return true;
 }
 
@@ -37,7 +69,7 @@ bool ScriptedFileDialog::Execute() {
         ++unexpected_;
         return false;
     }
-    const std::optional<QString> answer = answers_.front();
+    const std::optional<FilePath> answer = answers_.front();
     answers_.pop_front();
     if (!answer) {
         return false;

@@ -6,7 +6,9 @@
 
 #include "toolkit/exceptions.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -56,10 +58,12 @@ void splitLines(const char* begin, const char* end, LineFound lineFound) {
 
 } // namespace
 
-LineStore LineStore::fromFileText(ByteBuffer text) {
+LineStore LineStore::fromFileText(ByteBuffer text, std::size_t* nulLine) {
+    bool cutAtNul = false;
     if (text.size() != 0) {
         if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
             text.shrink(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+            cutAtNul = true;
         }
     }
     const char* begin = text.data();
@@ -73,6 +77,12 @@ LineStore LineStore::fromFileText(ByteBuffer text) {
         }
         ++count;
     });
+    if (nulLine != nullptr) {
+        // A NUL right after a break (or at the very start) begins a line of its own; otherwise
+        // it stood inside the last line loaded.
+        const bool startsLine = begin == end || end[-1] == '\r' || end[-1] == '\n';
+        *nulLine = !cutAtNul ? 0 : startsLine ? count + 1 : count;
+    }
 
     LineStore store;
     store.index_ = ByteBuffer(count * (sizeof(std::uint64_t) + sizeof(std::uint32_t)));
@@ -115,23 +125,41 @@ void LineStore::replace(std::size_t index, std::string text) {
     length = kReplaced;
 }
 
-ByteBuffer LineStore::fileText() const {
-    std::size_t total = 2 * count_;
+std::uint64_t LineStore::fileTextSize() const {
+    std::uint64_t total = 2 * std::uint64_t{count_};
     for (std::size_t i = 0; i < count_; ++i) {
         total += line(i).size();
     }
-    ByteBuffer text(total);
-    char* out = text.data();
+    return total;
+}
+
+bool LineStore::writeFileText(std::size_t pieceSize, const PieceWriter& write) const {
+    pieceSize = std::max<std::size_t>(pieceSize, 1);
+    const std::unique_ptr<char[]> piece(new char[pieceSize]);
+    std::size_t used = 0;
+    const auto append = [&](const char* bytes, std::size_t size) {
+        while (size != 0) {
+            if (used == pieceSize) {
+                if (!write(piece.get(), used)) {
+                    return false;
+                }
+                used = 0;
+            }
+            const std::size_t take = std::min(size, pieceSize - used);
+            std::memcpy(piece.get() + used, bytes, take);
+            used += take;
+            bytes += take;
+            size -= take;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < count_; ++i) {
         const std::string_view bytes = line(i);
-        if (!bytes.empty()) {
-            std::memcpy(out, bytes.data(), bytes.size());
-            out += bytes.size();
+        if (!append(bytes.data(), bytes.size()) || !append("\r\n", 2)) {
+            return false;
         }
-        *out++ = '\r';
-        *out++ = '\n';
     }
-    return text;
+    return used == 0 || write(piece.get(), used);
 }
 
 std::uint64_t* LineStore::starts() noexcept {

@@ -6,15 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
 // A block of bytes allocated so that huge pages can back it where the system offers them:
-// the first touch of each fresh page dominates the cost of reading a large file.
+// the first touch of each fresh page dominates the cost of reading a large file. A large block
+// that the system cannot actually give (AvailableMemoryBytes) is refused up front with
+// std::bad_alloc, rather than mapped and then paid for by the kernel killing the program.
 class ByteBuffer {
 public:
+    // When the pages get mapped: each on its first touch, or all at once when the buffer is made,
+    // which the kernel does much faster for a buffer that is about to be filled whole.
+    enum class Pages { OnFirstTouch, MappedNow };
+
     ByteBuffer() = default;
-    explicit ByteBuffer(std::size_t size); // throws std::bad_alloc
+    explicit ByteBuffer(std::size_t size, Pages pages = Pages::OnFirstTouch); // throws bad_alloc
     ByteBuffer(ByteBuffer&& other) noexcept;
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
     ByteBuffer(const ByteBuffer&) = delete;
@@ -38,8 +45,10 @@ public:
     LineStore() = default;
 
     // Splits file text into lines: CR LF, a lone LF and a lone CR each end one line; the text
-    // ends at its first NUL byte; a break at the very end adds no empty line.
-    static LineStore fromFileText(ByteBuffer text);
+    // ends at its first NUL byte; a break at the very end adds no empty line. When nulLine is
+    // given it receives the number (from 1) of the line in which that NUL byte stood, or 0 when
+    // the text held none: the caller tells the user what was left out.
+    static LineStore fromFileText(ByteBuffer text, std::size_t* nulLine = nullptr);
 
     std::size_t size() const noexcept;
     // The bytes of one line, without its break; valid until that line is replaced or the store
@@ -49,8 +58,13 @@ public:
     // Replaces one line; no other line moves.
     void replace(std::size_t index, std::string text);
 
-    // The file text: every line followed by CR LF, built in one buffer of the exact size.
-    ByteBuffer fileText() const;
+    // The length of the file text: every line followed by CR LF.
+    std::uint64_t fileTextSize() const;
+    // Hands the file text to `write` in order, in pieces of at most pieceSize bytes gathered in
+    // one buffer of that size, so that a save never holds a second copy of the whole document.
+    // Stops as soon as write returns false, and then returns false.
+    using PieceWriter = std::function<bool(const char* bytes, std::size_t size)>;
+    bool writeFileText(std::size_t pieceSize, const PieceWriter& write) const;
 
 private:
     // A length with this value marks a replaced line: its start is then its place in replaced_.

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -44,6 +46,7 @@ class DialogUser : public QObject {
 public:
     QStringList proposals;
     QList<bool> focused; // whether the dialog was active and its field focused when answered
+    std::function<void(QFileDialog*)> look; // what the user looks at before answering
 
     void answerNext(Answer answer) {
         auto* poll = new QTimer(this);
@@ -59,6 +62,9 @@ public:
             }
             poll->stop();
             poll->deleteLater();
+            if (look) {
+                look(dialog);
+            }
             proposals << proposal(dialog);
             QLineEdit* edit = fileNameEdit(dialog);
             // The user works in the dialog: it is the active window and the field has the
@@ -186,6 +192,35 @@ private slots:
             QVERIFY2(readFile(b) == step.saved, step.what);
         }
         QCOMPARE(reports_, QStringList());
+    }
+
+    // The dialog tells what an entry is from its name alone. Looking inside a file means reading
+    // it, and a file under /proc can block that read for good: the dialog would hang. A file
+    // whose bytes say PNG and whose name says nothing shows the difference.
+    void dialogNeverLooksInsideFiles() {
+        QTemporaryDir dir;
+        const QString emblem = dir.filePath("emblem");
+        QVERIFY(writeFile(emblem, QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, '\0')));
+        const QFileInfo info(emblem);
+        const QString sniffed = QFileIconProvider().type(info);
+        if (sniffed == "File") {
+            QSKIP("Qt's MIME database here does not tell PNG by content: nothing to compare");
+        }
+
+        QStringList types;
+        bool modelUsesIt = false;
+        DialogUser user;
+        user.look = [&](QFileDialog* dialog) {
+            types << dialog->iconProvider()->type(info);
+            const auto* model = dialog->findChild<QFileSystemModel*>();
+            modelUsesIt = model != nullptr && model->iconProvider() == dialog->iconProvider();
+        };
+        user.answerNext({Answer::Cancel, {}});
+        SystemFileDialog open(SystemFileDialog::Kind::Open);
+        QVERIFY(!open.Execute());
+        QCOMPARE(types, QStringList{"File"});
+        QVERIFY2(modelUsesIt, "the listing uses another provider");
+        QVERIFY(sniffed != types.front());
     }
 };
 

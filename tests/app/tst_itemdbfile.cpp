@@ -1,27 +1,42 @@
 // The item DB file on disk: what loads, what saves, and that every refusal is clean: the right
 // message, nothing read from odd files, and an existing file never damaged by a failed save.
+// A save keeps everything the old file had; the cases that need root, ACL support or a mount
+// namespace of their own are skipped, with the reason, where the machine has none.
 
 #include "app/itemdbfile.h"
 #include "toolkit/exceptions.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+#include <QtEndian>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <grp.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -44,12 +59,28 @@ QByteArray bytesOf(std::string_view view) {
     return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
 }
 
+LineStore storeOf(const QByteArray& text) {
+    ByteBuffer buffer(static_cast<std::size_t>(text.size()));
+    if (!text.isEmpty()) {
+        std::memcpy(buffer.data(), text.constData(), buffer.size());
+    }
+    return LineStore::fromFileText(std::move(buffer));
+}
+
+QByteArrayList linesOf(const LineStore& store) {
+    QByteArrayList lines;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        lines.append(bytesOf(store.line(i)));
+    }
+    return lines;
+}
+
 QByteArray expectedOpenError(const QString& path) {
-    return "Cannot open file " + path.toLatin1();
+    return "Cannot open file " + path.toUtf8();
 }
 
 QByteArray expectedCreateError(const QString& path) {
-    return "Cannot create file " + path.toLatin1();
+    return "Cannot create file " + path.toUtf8();
 }
 
 // What a call threw, as "<class>: <message>", or "no exception".
@@ -70,8 +101,9 @@ QByteArray outcome(const std::function<void()>& call) {
     return "no exception";
 }
 
-// Runs body in a forked child (for process limits that must not reach the test runner) and
-// returns what the child reported. The child never returns into the test framework.
+// Runs body in a forked child (for process limits and identities that must not reach the test
+// runner) and returns what the child reported, and how it ended if not normally. The child
+// never returns into the test framework.
 QByteArray runInChild(const std::function<QByteArray()>& body) {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -99,7 +131,9 @@ QByteArray runInChild(const std::function<QByteArray()>& body) {
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status)) {
+    if (WIFSIGNALED(status)) {
+        report += "killed by signal " + QByteArray::number(WTERMSIG(status));
+    } else if (!WIFEXITED(status)) {
         report += " (child died)";
     }
     return report;
@@ -116,12 +150,356 @@ rlim_t mappedBytes() {
            static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
+// Removes a folder and all in it, names that are not UTF-8 included (Qt does not see those).
+bool removeTree(const QByteArray& folder) {
+    chmod(folder.constData(), 0755); // a scene may have made it read-only
+    return nftw(
+               folder.constData(),
+               [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
+               FTW_DEPTH | FTW_PHYS) == 0;
+}
+
 QStringList entriesOf(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                   QDir::NoDotAndDotDot);
 }
 
+// Names as the file system has them: Qt leaves names that are not UTF-8 out of its listings.
+QByteArrayList nativeEntriesOf(const QByteArray& folder) {
+    QByteArrayList names;
+    if (DIR* dir = opendir(folder.constData())) {
+        while (const dirent* entry = readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..") {
+                names.append(name);
+            }
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lines of about 120 bytes, numbered so that no two texts of different counts are alike.
+QByteArray itemText(int lines, const char* name) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) {
+        text += QByteArray::number(1100 + i) + "," + name + "_" + QByteArray::number(i) + "," +
+                name + ",4,100,50,10,12,0,1,2,3,0,2,2,1,5,1,3,{ bonus bStr,1; bonus bAgi,2; }\r\n";
+    }
+    return text;
+}
+
+// --- POSIX access ACLs in the kernel's own form, the value of system.posix_acl_access: a
+// version, then (tag, permissions, id) for each entry, little-endian.
+
+enum AclTag : quint16 {
+    kUserObj = 0x01,
+    kUser = 0x02,
+    kGroupObj = 0x04,
+    kGroup = 0x08,
+    kMask = 0x10,
+    kOther = 0x20
+};
+struct AclEntry {
+    AclTag tag;
+    quint16 permissions;
+    quint32 id = 0xFFFFFFFF;
+};
+
+QByteArray aclValue(std::initializer_list<AclEntry> entries) {
+    QByteArray value(4, '\0');
+    qToLittleEndian<quint32>(2, value.data());
+    for (const AclEntry& entry : entries) {
+        char bytes[8];
+        qToLittleEndian<quint16>(entry.tag, bytes);
+        qToLittleEndian<quint16>(entry.permissions, bytes + 2);
+        qToLittleEndian<quint32>(entry.id, bytes + 4);
+        value.append(bytes, 8);
+    }
+    return value;
+}
+
+// "u::rw-,u:65534:r--,g::---,m::r--,o::---", as getfacl would show it.
+QByteArray aclText(const QByteArray& value) {
+    QByteArrayList parts;
+    for (qsizetype at = 4; at + 8 <= value.size(); at += 8) {
+        const auto tag = qFromLittleEndian<quint16>(value.constData() + at);
+        const auto permissions = qFromLittleEndian<quint16>(value.constData() + at + 2);
+        const auto id = qFromLittleEndian<quint32>(value.constData() + at + 4);
+        const std::map<quint16, const char*> names = {{kUserObj, "u:"},  {kUser, "u:"},
+                                                      {kGroupObj, "g:"}, {kGroup, "g:"},
+                                                      {kMask, "m:"},     {kOther, "o:"}};
+        const auto name = names.find(tag);
+        QByteArray part =
+            name == names.end() ? "?" + QByteArray::number(tag) + ":" : QByteArray(name->second);
+        if (tag == kUser || tag == kGroup) {
+            part += QByteArray::number(id);
+        }
+        part += ':';
+        part += permissions & 4 ? 'r' : '-';
+        part += permissions & 2 ? 'w' : '-';
+        part += permissions & 1 ? 'x' : '-';
+        parts.append(part);
+    }
+    return parts.join(',');
+}
+
+// --- What a save must keep, entry by entry.
+
+struct Entry {
+    QByteArray meta;    // kind, owner, group, mode, links, attributes, link target
+    QByteArray content; // the bytes of a regular file
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+using Snapshot = std::map<QByteArray, Entry>; // by name; "." is the folder itself
+
+QByteArray attributesText(const QByteArray& path) {
+    QByteArray names(65536, '\0');
+    const ssize_t size = llistxattr(path.constData(), names.data(), names.size());
+    if (size <= 0) {
+        return QByteArray();
+    }
+    names.truncate(size);
+    QByteArrayList sorted = names.split('\0');
+    sorted.removeAll(QByteArray());
+    std::sort(sorted.begin(), sorted.end());
+    QByteArray text;
+    for (const QByteArray& name : sorted) {
+        QByteArray value(65536, '\0');
+        const ssize_t got =
+            lgetxattr(path.constData(), name.constData(), value.data(), value.size());
+        value.truncate(std::max<ssize_t>(got, 0));
+        text += " " + name + "=" +
+                (name == "system.posix_acl_access" ? aclText(value) : value.toPercentEncoding());
+    }
+    return text;
+}
+
+Snapshot snapshot(const QByteArray& folder) {
+    Snapshot entries;
+    QByteArrayList names = nativeEntriesOf(folder);
+    names.prepend(".");
+    for (const QByteArray& name : names) {
+        const QByteArray path = folder + "/" + name;
+        struct stat status {};
+        if (lstat(path.constData(), &status) != 0) {
+            continue;
+        }
+        Entry entry;
+        entry.device = status.st_dev;
+        entry.inode = status.st_ino;
+        const char* kind = S_ISREG(status.st_mode)   ? "file"
+                           : S_ISDIR(status.st_mode) ? "folder"
+                           : S_ISLNK(status.st_mode) ? "link"
+                                                     : "other";
+        entry.meta = QByteArray(kind) + " " + QByteArray::number(status.st_uid) + ":" +
+                     QByteArray::number(status.st_gid) + " " +
+                     QByteArray::number(status.st_mode & 07777, 8).rightJustified(4, '0') +
+                     " links=" + QByteArray::number(status.st_nlink) + attributesText(path);
+        if (S_ISLNK(status.st_mode)) {
+            QByteArray target(4096, '\0');
+            const ssize_t size = readlink(path.constData(), target.data(), target.size());
+            entry.meta += " -> " + target.left(std::max<ssize_t>(size, 0));
+        } else if (S_ISREG(status.st_mode)) {
+            entry.content = readFile(QFile::decodeName(path));
+        }
+        entries[name] = entry;
+    }
+    // Which names are one file (hard links, a bind mount): by the first name of each.
+    for (auto& [name, entry] : entries) {
+        for (const auto& [other, candidate] : entries) {
+            if (other < name && candidate.device == entry.device &&
+                candidate.inode == entry.inode && !entry.meta.startsWith("folder")) {
+                entry.meta += " same file as " + other;
+                break;
+            }
+        }
+    }
+    return entries;
+}
+
+QByteArrayList metaOf(const Snapshot& entries) {
+    QByteArrayList lines;
+    for (const auto& [name, entry] : entries) {
+        lines.append(name.left(40) + ": " + entry.meta);
+    }
+    return lines;
+}
+
+QByteArray digest(const QByteArray& bytes) {
+    return QByteArray::number(bytes.size()) + " bytes, " +
+           QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12);
+}
+
+// --- The scenes of the save table.
+
+bool isRoot() {
+    return geteuid() == 0;
+}
+
+// A group of the test's user other than its own primary group, if it has one.
+std::optional<gid_t> secondaryGroup() {
+    gid_t groups[256];
+    const int count = getgroups(256, groups);
+    for (int i = 0; i < count; ++i) {
+        if (groups[i] != getegid()) {
+            return groups[i];
+        }
+    }
+    return std::nullopt;
+}
+
+// Builds one scene in a folder of its own: the files a save meets, with the owners, modes,
+// links, attributes and mounts of the case. A step the machine cannot take sets skip.
+class Scene {
+public:
+    Scene(QByteArray folder, bool mountsAvailable, QString noMounts)
+        : folder_(std::move(folder)), mounts_(mountsAvailable), noMounts_(std::move(noMounts)) {}
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+    ~Scene() {
+        for (auto mount = mounted_.rbegin(); mount != mounted_.rend(); ++mount) {
+            umount2(mount->constData(), MNT_DETACH);
+        }
+    }
+
+    const QByteArray& folder() const { return folder_; }
+    QByteArray path(const QByteArray& name) const { return folder_ + "/" + name; }
+
+    QByteArray target = "items.txt"; // the name the save goes to
+    QByteArrayList written;          // names that must hold the new text besides it
+    QByteArray oldText = itemText(30, "Old");
+    QString skip;
+    QStringList failures;
+
+    void needRoot(const char* why) {
+        if (!isRoot()) {
+            skipBecause(QString("needs root, ") + why);
+        }
+    }
+    void needMounts() {
+        if (!mounts_) {
+            skipBecause(noMounts_);
+        }
+    }
+    bool skipped() const { return !skip.isEmpty(); }
+    void skipBecause(const QString& reason) {
+        if (skip.isEmpty()) {
+            skip = reason;
+        }
+    }
+
+    void file(const QByteArray& name, mode_t mode = 0644, int uid = -1, int gid = -1) {
+        if (skipped()) {
+            return;
+        }
+        const QByteArray at = path(name);
+        check(writeFile(QFile::decodeName(at), oldText), "write " + name);
+        // The owner first: a change of owner clears the set-id bits.
+        if (uid >= 0 || gid >= 0) {
+            check(chown(at.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0,
+                  "chown " + name);
+        }
+        check(chmod(at.constData(), mode) == 0, "chmod " + name);
+        struct stat status {};
+        check(stat(at.constData(), &status) == 0 && (status.st_mode & 07777) == mode,
+              "mode of " + name);
+    }
+    void hardLink(const QByteArray& existing, const QByteArray& name) {
+        if (!skipped()) {
+            check(link(path(existing).constData(), path(name).constData()) == 0, "link " + name);
+        }
+    }
+    void symbolicLink(const QByteArray& name, const QByteArray& pointsTo) {
+        if (!skipped()) {
+            check(symlink(pointsTo.constData(), path(name).constData()) == 0, "symlink " + name);
+        }
+    }
+    void attribute(const QByteArray& name, const char* key, const QByteArray& value,
+                   const char* missing) {
+        if (skipped()) {
+            return;
+        }
+        if (setxattr(path(name).constData(), key, value.constData(),
+                     static_cast<std::size_t>(value.size()), 0) != 0) {
+            if (errno == ENOTSUP) {
+                skipBecause(QString("the file system here has no ") + missing);
+            } else {
+                check(false, QByteArray("set ") + key);
+            }
+        }
+    }
+    void folderMode(mode_t mode, int uid = -1, int gid = -1) {
+        if (skipped()) {
+            return;
+        }
+        if (uid >= 0 || gid >= 0) {
+            check(chown(folder_.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0,
+                  "chown folder");
+        }
+        check(chmod(folder_.constData(), mode) == 0, "chmod folder");
+    }
+    // A file system of its own for the folder, this small.
+    void smallFileSystem(int kib) {
+        needMounts();
+        if (skipped()) {
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
+        check(mount("tallyforge-test", folder_.constData(), "tmpfs", 0, options.constData()) == 0,
+              "mount tmpfs");
+        mounted_.append(folder_);
+    }
+    void bindMount(const QByteArray& source, const QByteArray& onto) {
+        needMounts();
+        if (skipped()) {
+            return;
+        }
+        check(mount(path(source).constData(), path(onto).constData(), nullptr, MS_BIND, nullptr) ==
+                  0,
+              "bind mount " + onto);
+        mounted_.append(path(onto));
+    }
+
+private:
+    void check(bool ok, const QByteArray& what) {
+        if (!ok) {
+            failures << QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(strerror(errno));
+        }
+    }
+
+    QByteArray folder_;
+    bool mounts_;
+    QString noMounts_;
+    QByteArrayList mounted_;
+};
+
+using SceneSetup = std::function<void(Scene&)>;
+
+// How the saving process runs: as the test's own user or as one it becomes (root only), and
+// under a file size limit, which fails a write that goes past it, or kills the process there.
+struct Run {
+    int uid = -1;
+    int gid = -1;
+    QList<gid_t> groups;
+    qint64 sizeLimit = 0;
+    bool killedAtLimit = false;
+};
+
+constexpr int kNobody = 65534;
+constexpr int kOtherUser = 1; // daemon on Debian; only its number matters
+constexpr int kSecondGroup = 4242;
+constexpr int kThirdGroup = 4243;
+
+enum class Expect { Saved, Unchanged, KilledWithBackup };
+
 } // namespace
+
+Q_DECLARE_METATYPE(SceneSetup)
+Q_DECLARE_METATYPE(Run)
+Q_DECLARE_METATYPE(Expect)
 
 class TestItemDbFile : public QObject {
     Q_OBJECT
@@ -134,13 +512,23 @@ private slots:
     void loadAndSave();
     void loadRefused_data();
     void loadRefused();
+    void loadReadsToTheEnd_data();
+    void loadReadsToTheEnd();
     void saveRefused_data();
     void saveRefused();
     void saveReplacesAndKeepsPermissions_data();
     void saveReplacesAndKeepsPermissions();
-    void failedWriteKeepsOldFile();
+    void saveKeepsWhatTheFileHad_data();
+    void saveKeepsWhatTheFileHad();
+    void newFileTakesTheUsualMode();
     void outOfMemoryKeepsPreviousStore_data();
     void outOfMemoryKeepsPreviousStore();
+    void memoryLimitRefusesTheLoad_data();
+    void memoryLimitRefusesTheLoad();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void changedNameThatFitsTwoFiles();
+    void exactNameBesideOneShownAlike();
     void largeAndBinaryRoundTrip_data();
     void largeAndBinaryRoundTrip();
 
@@ -149,10 +537,15 @@ private:
 
     QTemporaryDir dir_;
     int socket_ = -1;
+    int scenes_ = 0;
+    bool mounts_ = false;
+    QString noMounts_;
 };
 
 void TestItemDbFile::initTestCase() {
     QVERIFY(dir_.isValid());
+    // Other users, as which some saves run, must reach the scenes inside.
+    QCOMPARE(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
     QVERIFY(QDir(dir_.path()).mkdir("folder"));
     QCOMPARE(mkfifo(QFile::encodeName(pathOf("fifo")).constData(), 0600), 0);
 
@@ -165,47 +558,71 @@ void TestItemDbFile::initTestCase() {
     std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
     QCOMPARE(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     QCOMPARE(listen(socket_, 1), 0);
+
+    // Mounts (a small file system, a bind-mounted file) go into a mount namespace of this
+    // process's own, so that they vanish with it and nothing else sees them.
+    if (!isRoot()) {
+        noMounts_ = "needs root, to mount file systems in a namespace of its own";
+    } else if (unshare(CLONE_NEWNS) != 0 ||
+               mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        noMounts_ = QString("no mount namespace here: ") + strerror(errno);
+    } else {
+        mounts_ = true;
+    }
 }
 
 void TestItemDbFile::cleanupTestCase() {
     if (socket_ >= 0) {
         close(socket_);
     }
+    QVERIFY(removeTree(QFile::encodeName(dir_.path())));
 }
 
 void TestItemDbFile::loadAndSave_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArrayList>("lines");
     QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("nulLine"); // where a NUL byte ended the text, for the report; 0: none
 
     QTest::newRow("mixed breaks become CR LF")
         << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\n\r1102,Falchion\r")
         << QByteArrayList{"// weapons", "1101,Sword,Sword,4,100", "", "1102,Falchion"}
-        << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\r\n\r\n1102,Falchion\r\n");
-    QTest::newRow("empty file saves empty") << QByteArray() << QByteArrayList{} << QByteArray();
-    QTest::newRow("NUL drops the rest") << QByteArray("501,Red\r\n\0"
-                                                      "502,Orange\r\n",
-                                                      22)
-                                        << QByteArrayList{"501,Red"} << QByteArray("501,Red\r\n");
+        << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\r\n\r\n1102,Falchion\r\n") << 0;
+    QTest::newRow("empty file saves empty")
+        << QByteArray() << QByteArrayList{} << QByteArray() << 0;
+    QTest::newRow("NUL at the start of a line drops the rest")
+        << QByteArray("501,Red\r\n\0"
+                      "502,Orange\r\n",
+                      22)
+        << QByteArrayList{"501,Red"} << QByteArray("501,Red\r\n") << 2;
+    QTest::newRow("NUL inside a line keeps the bytes before it")
+        << QByteArray("501,Red\r\n502,Ora\0nge\r\n503,Yellow\r\n", 34)
+        << QByteArrayList{"501,Red", "502,Ora"} << QByteArray("501,Red\r\n502,Ora\r\n") << 2;
 }
 
 void TestItemDbFile::loadAndSave() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, saved);
+    QFETCH(int, nulLine);
 
     const QString source = pathOf("source.txt");
     const QString target = pathOf("target.txt");
     QVERIFY(writeFile(source, text));
     QVERIFY(writeFile(target, "old contents, longer than the new ones\r\n"));
 
-    const LineStore store = ReadItemDbFile(source);
-    QByteArrayList loaded;
-    for (std::size_t i = 0; i < store.size(); ++i) {
-        loaded.append(bytesOf(store.line(i)));
+    const LoadedItemDb loaded = ReadItemDbFile(source);
+    QCOMPARE(linesOf(loaded.lines), lines);
+    if (nulLine == 0) {
+        QVERIFY(!loaded.cutShort);
+    } else {
+        QVERIFY(loaded.cutShort);
+        QCOMPARE(QByteArray::fromStdString(loaded.cutShort->message()),
+                 "File " + source.toUtf8() + " holds a NUL byte in line " +
+                     QByteArray::number(nulLine) + ": the text after it was not loaded");
+        QVERIFY(loaded.cutShort->encoding() == MessageEncoding::Utf8);
     }
-    QCOMPARE(loaded, lines);
-    WriteItemDbFile(target, store);
+    WriteItemDbFile(target, loaded.lines);
     QCOMPARE(readFile(target), saved);
 }
 
@@ -218,12 +635,37 @@ void TestItemDbFile::loadRefused_data() {
     QTest::newRow("character device") << QStringLiteral("/dev/zero");
     QTest::newRow("unix socket") << pathOf("socket");
     QTest::newRow("empty name") << QString();
+    QTest::newRow("name beyond Latin-1") << pathOf(QString::fromUtf8("Предметы.txt"));
 }
 
 // None of these may block or read: a FIFO would wait for a writer, /dev/zero never ends.
 void TestItemDbFile::loadRefused() {
     QFETCH(QString, path);
     QCOMPARE(outcome([&] { ReadItemDbFile(path); }), "EFOpenError: " + expectedOpenError(path));
+}
+
+void TestItemDbFile::loadReadsToTheEnd_data() {
+    QTest::addColumn<QString>("path");
+    // Files under /proc report a size of 0 and yet hold text; kallsyms runs to megabytes, so
+    // the buffer has to grow many times.
+    QTest::newRow("short /proc file") << QStringLiteral("/proc/version");
+    QTest::newRow("long /proc file") << QStringLiteral("/proc/kallsyms");
+}
+
+void TestItemDbFile::loadReadsToTheEnd() {
+    QFETCH(QString, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QSKIP(qPrintable(path + " cannot be read here: " + file.errorString()));
+    }
+    QCOMPARE(file.size(), 0); // what makes the case
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.isEmpty());
+
+    const LoadedItemDb loaded = ReadItemDbFile(path);
+    const QByteArrayList lines = linesOf(loaded.lines);
+    QCOMPARE(lines.size(), linesOf(storeOf(text)).size());
+    QVERIFY(lines == linesOf(storeOf(text))); // QCOMPARE would print every line on failure
 }
 
 void TestItemDbFile::saveRefused_data() {
@@ -233,6 +675,7 @@ void TestItemDbFile::saveRefused_data() {
     QTest::newRow("folder") << pathOf("folder") << false;
     QTest::newRow("FIFO") << pathOf("fifo") << false;
     QTest::newRow("read-only file") << pathOf("readonly.txt") << true;
+    QTest::newRow("name longer than the folder allows") << pathOf(QString(256, 'n')) << false;
 }
 
 void TestItemDbFile::saveRefused() {
@@ -247,11 +690,7 @@ void TestItemDbFile::saveRefused() {
     }
     const QStringList before = entriesOf(dir_.path());
 
-    const LineStore lines = LineStore::fromFileText([] {
-        ByteBuffer text(6);
-        std::memcpy(text.data(), "501,X\n", 6);
-        return text;
-    }());
+    const LineStore lines = storeOf("501,X\n");
     QCOMPARE(outcome([&] { WriteItemDbFile(path, lines); }),
              "EFCreateError: " + expectedCreateError(path));
 
@@ -279,11 +718,7 @@ void TestItemDbFile::saveReplacesAndKeepsPermissions() {
     const QByteArray native = QFile::encodeName(path);
     QCOMPARE(chmod(native.constData(), static_cast<mode_t>(mode)), 0);
 
-    LineStore lines = LineStore::fromFileText([] {
-        ByteBuffer text(8);
-        std::memcpy(text.data(), "1\r\n2\r\n3\n", 8);
-        return text;
-    }());
+    LineStore lines = storeOf("1\r\n2\r\n3\n");
     lines.replace(1, "two");
     WriteItemDbFile(path, lines);
 
@@ -293,32 +728,238 @@ void TestItemDbFile::saveReplacesAndKeepsPermissions() {
     QCOMPARE(int(status.st_mode & 07777), mode);
 }
 
-// A full disk, simulated by a file size limit in a child process: the save reports the short
-// write and the file that was there keeps every byte.
-void TestItemDbFile::failedWriteKeepsOldFile() {
-    const QString path = pathOf("full-disk.txt");
-    QByteArray old;
-    for (int i = 0; i < 300; ++i) {
-        old += "1" + QByteArray::number(i) + ",Old Item,Old Item,5,10,,20,,,,,0xFFFFFFFF\r\n";
-    }
-    QVERIFY(writeFile(path, old));
-    const QStringList before = entriesOf(dir_.path());
+void TestItemDbFile::saveKeepsWhatTheFileHad_data() {
+    QTest::addColumn<Run>("run");
+    QTest::addColumn<QByteArray>("outcome"); // "%path" stands for the target's path
+    QTest::addColumn<Expect>("expect");
+    QTest::addColumn<SceneSetup>("setup");
 
-    const QByteArray report = runInChild([&] {
-        ByteBuffer text(200000);
-        std::memset(text.data(), 'x', text.size());
-        for (std::size_t i = 99; i < text.size(); i += 100) {
-            text.data()[i] = '\n';
-        }
-        const LineStore lines = LineStore::fromFileText(std::move(text));
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        return outcome([&] { WriteItemDbFile(path, lines); });
+    const Run asSelf;
+    const Run asNobody{kNobody, kNobody, {gid_t(kNobody)}};
+    // A full disk, as the file size limit of the saving process makes it: the write fails.
+    const Run diskFullAt16k{-1, -1, {}, 16384};
+    // The same limit with its signal left as it is: it kills the process in the middle.
+    const Run killedAt16k{-1, -1, {}, 16384, true};
+    const QByteArray saved = "no exception";
+    const QByteArray writeError = "EWriteError: Stream write error";
+    const QByteArray n250 = QByteArray(246, 'n') + ".txt";
+    const QByteArray n255 = QByteArray(251, 'n') + ".txt";
+
+    const auto row = [](const char* name, const Run& run, const QByteArray& result, Expect expect,
+                        const SceneSetup& setup) {
+        QTest::newRow(name) << run << result << expect << setup;
+    };
+    row("plain file", asSelf, saved, Expect::Saved, [](Scene& s) { s.file("items.txt"); });
+    row("second hard link: both names get the text", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt");
+        s.hardLink("items.txt", "server-copy.txt");
     });
-    QCOMPARE(report, QByteArray("EWriteError: Stream write error"));
-    QCOMPARE(readFile(path), old);
-    QCOMPARE(entriesOf(dir_.path()), before);
+    row("another user's file, saved by root", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to give the file to another user");
+        s.file("items.txt", 0640, kNobody, kNobody);
+    });
+    // As root the save runs as a user given a secondary group; otherwise the test's own user
+    // needs one.
+    if (isRoot()) {
+        const Run withSecondGroup{kNobody, kNobody, {gid_t(kNobody), gid_t(kSecondGroup)}};
+        row("group is a secondary group of the saving user", withSecondGroup, saved, Expect::Saved,
+            [](Scene& s) {
+                s.folderMode(0755, kNobody, kNobody);
+                s.file("items.txt", 0664, kNobody, kSecondGroup);
+            });
+    } else {
+        const std::optional<gid_t> group = secondaryGroup();
+        row("group is a secondary group of the saving user", asSelf, saved, Expect::Saved,
+            [group](Scene& s) {
+                if (!group) {
+                    s.skipBecause("the user running the tests has no secondary group");
+                }
+                s.file("items.txt", 0664, -1, group ? int(*group) : -1);
+            });
+    }
+    row("ACL entry and a user attribute", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt", 0600);
+        const QByteArray acl =
+            aclValue({{kUserObj, 6}, {kUser, 4, kNobody}, {kGroupObj, 0}, {kMask, 4}, {kOther, 0}});
+        s.attribute("items.txt", "system.posix_acl_access", acl, "POSIX ACLs");
+        s.attribute("items.txt", "user.origin", "exported by the server", "user attributes");
+    });
+    row("set-id bits in a setgid folder", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to set another group on the folder and the file");
+        s.folderMode(02775, 0, kSecondGroup);
+        s.file("items.txt", 06755, 0, kThirdGroup);
+    });
+    row("set-group bit of the user's own file, saved by the user", asNobody, saved, Expect::Saved,
+        [](Scene& s) {
+            s.needRoot("to save as another user");
+            s.folderMode(0755, kNobody, kNobody);
+            s.file("items.txt", 02775, kNobody, kNobody);
+        });
+    row("writable file in a read-only folder", asNobody, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to save as a user whom the folder refuses (root writes anywhere)");
+        s.file("items.txt", 0644, kNobody, kNobody);
+        s.folderMode(0555, kNobody, kNobody);
+    });
+    row("another user's file in a sticky folder", asNobody, saved, Expect::Saved, [](Scene& s) {
+        s.needRoot("to save as a user other than the file's owner");
+        s.folderMode(01777, 0, 0);
+        s.file("items.txt", 0666, kOtherUser, kOtherUser);
+    });
+    row("bind-mounted file", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt");
+        s.file("server-copy.txt");
+        s.bindMount("server-copy.txt", "items.txt");
+    });
+    row("name of 250 bytes", asSelf, saved, Expect::Saved, [n250](Scene& s) {
+        s.target = n250;
+        s.file(n250);
+    });
+    row("name of 255 bytes with a second link", asSelf, saved, Expect::Saved, [n255](Scene& s) {
+        s.target = n255;
+        s.file(n255);
+        s.hardLink(n255, "server-copy.txt");
+    });
+    row("symbolic link to the file", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("real.txt");
+        s.symbolicLink("items.txt", "real.txt");
+        s.written << "real.txt";
+    });
+    row("symbolic link loop", asSelf, "EFCreateError: Cannot create file %path", Expect::Unchanged,
+        [](Scene& s) {
+            s.symbolicLink("items.txt", "other.txt");
+            s.symbolicLink("other.txt", "items.txt");
+        });
+    row("full disk while writing a new file (file size limit)", diskFullAt16k, writeError,
+        Expect::Unchanged, [](Scene& s) { s.file("items.txt"); });
+    row("full disk while writing in place (file size limit)", diskFullAt16k, writeError,
+        Expect::Unchanged, [](Scene& s) {
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+        });
+    row("full disk while writing a new file (small file system)", asSelf, writeError,
+        Expect::Unchanged, [](Scene& s) {
+            s.smallFileSystem(64);
+            s.file("items.txt");
+        });
+    row("full disk before writing in place (small file system)", asSelf, writeError,
+        Expect::Unchanged, [](Scene& s) {
+            s.smallFileSystem(64);
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+        });
+    row("killed while writing in place", killedAt16k,
+        "killed by signal " + QByteArray::number(SIGXFSZ), Expect::KilledWithBackup, [](Scene& s) {
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+        });
+}
+
+// Whatever the case, after the save the folder holds what it held before, entry by entry
+// (owner, group, mode, links, ACL and attributes), except that the file saved to, under every
+// name it has, holds the new text; a save that fails changes nothing at all; a save killed
+// halfway leaves a complete copy of the old text beside the file.
+void TestItemDbFile::saveKeepsWhatTheFileHad() {
+    QFETCH(Run, run);
+    QFETCH(QByteArray, outcome);
+    QFETCH(Expect, expect);
+    QFETCH(SceneSetup, setup);
+
+    const QByteArray folder = QFile::encodeName(pathOf("scene-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    {
+        Scene scene(folder, mounts_, noMounts_);
+        setup(scene);
+        if (scene.skipped()) {
+            QSKIP(qPrintable(scene.skip));
+        }
+        QCOMPARE(scene.failures, QStringList());
+
+        const Snapshot before = snapshot(folder);
+        const QByteArray newText = itemText(1000, "New"); // about 120 KB: beyond every limit
+        const LineStore lines = storeOf(newText);
+        const QByteArray target = scene.path(scene.target);
+        const QByteArray report = runInChild([&] {
+            if (run.uid >= 0) {
+                if (setgroups(static_cast<std::size_t>(run.groups.size()),
+                              run.groups.constData()) != 0 ||
+                    setgid(static_cast<gid_t>(run.gid)) != 0 ||
+                    setuid(static_cast<uid_t>(run.uid)) != 0) {
+                    return QByteArray("cannot become the saving user");
+                }
+            }
+            if (run.sizeLimit != 0) {
+                signal(SIGXFSZ, run.killedAtLimit ? SIG_DFL : SIG_IGN);
+                const rlimit limit{rlim_t(run.sizeLimit), rlim_t(run.sizeLimit)};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            return ::outcome([&] { WriteItemDbFile(FilePath::fromNative(target), lines); });
+        });
+        QCOMPARE(report, QByteArray(outcome).replace("%path", target));
+
+        Snapshot after = snapshot(folder);
+        if (expect == Expect::KilledWithBackup) {
+            // One file more: the backup, the old text whole, named after the file.
+            QByteArrayList added;
+            for (const auto& [name, entry] : after) {
+                if (before.count(name) == 0) {
+                    added.append(name);
+                }
+            }
+            QCOMPARE(added.size(), 1);
+            QVERIFY(added[0].startsWith(scene.target + ".") && added[0].endsWith("~"));
+            QCOMPARE(digest(after[added[0]].content), digest(scene.oldText));
+            after.erase(added[0]);
+        }
+        QCOMPARE(metaOf(after), metaOf(before));
+
+        // The names that must hold the new text: the one saved to and every name of its file.
+        QByteArrayList changed = scene.written;
+        if (expect == Expect::Saved) {
+            changed.append(scene.target);
+            const Entry& saved = before.at(scene.target);
+            for (const auto& [name, entry] : before) {
+                if (entry.device == saved.device && entry.inode == saved.inode &&
+                    entry.meta.startsWith("file")) {
+                    changed.append(name);
+                }
+            }
+        }
+        for (const auto& [name, entry] : after) {
+            if (expect == Expect::KilledWithBackup &&
+                entry.inode == before.at(scene.target).inode) {
+                continue; // written halfway
+            }
+            const bool isNew = expect == Expect::Saved && changed.contains(name);
+            if (!entry.meta.startsWith("file")) {
+                continue;
+            }
+            QVERIFY2(digest(entry.content) == digest(isNew ? newText : before.at(name).content),
+                     name.left(40).constData());
+        }
+    }
+    QVERIFY(removeTree(folder));
+}
+
+// A new file is created as any new file would be: the umask decides its mode.
+void TestItemDbFile::newFileTakesTheUsualMode() {
+    const QString path = pathOf("brand-new.txt");
+    QFile::remove(path);
+    const QStringList before = entriesOf(dir_.path());
+    const QByteArray report = runInChild([&] {
+        umask(027);
+        return outcome([&] { WriteItemDbFile(path, storeOf("501,Red Potion\n")); });
+    });
+    QCOMPARE(report, QByteArray("no exception"));
+    QCOMPARE(readFile(path), QByteArray("501,Red Potion\r\n"));
+    struct stat status {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0640);
+    QStringList expected = before;
+    expected << "brand-new.txt";
+    QStringList entries = entriesOf(dir_.path());
+    expected.sort();
+    entries.sort();
+    QCOMPARE(entries, expected); // no temporary file left behind
 }
 
 void TestItemDbFile::outOfMemoryKeepsPreviousStore_data() {
@@ -348,11 +989,11 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
     QVERIFY(writeFile(previousPath, "501,Red Potion\r\n502,Orange Potion\r\n"));
 
     const QByteArray report = runInChild([&] {
-        LineStore lines = ReadItemDbFile(previousPath);
+        LineStore lines = ReadItemDbFile(previousPath).lines;
         const rlim_t headroom = rlim_t{16} * 1024 * 1024;
         const rlimit limit{mappedBytes() + headroom, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &limit);
-        QByteArray result = outcome([&] { lines = ReadItemDbFile(path); });
+        QByteArray result = outcome([&] { lines = ReadItemDbFile(path).lines; });
         for (std::size_t i = 0; i < lines.size(); ++i) {
             result += " | " + bytesOf(lines.line(i));
         }
@@ -360,6 +1001,239 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
     });
     QCOMPARE(report, QByteArray("EOutOfResources: Unable to insert a line"
                                 " | 501,Red Potion | 502,Orange Potion"));
+}
+
+namespace {
+
+// A memory cgroup of its own under the test's, with a limit, removed at the end. Version 2
+// where the memory controller is there, else version 1.
+class LimitedGroup {
+public:
+    explicit LimitedGroup(qint64 limit) {
+        QFile own("/proc/self/cgroup");
+        if (!own.open(QIODevice::ReadOnly)) {
+            reason = "no /proc/self/cgroup";
+            return;
+        }
+        QByteArray v1;
+        QByteArray v2;
+        for (const QByteArray& line : own.readAll().split('\n')) {
+            const QByteArrayList parts = line.split(':');
+            if (parts.size() == 3 && parts[1].split(',').contains("memory")) {
+                v1 = "/sys/fs/cgroup/memory" + parts[2];
+            } else if (parts.size() == 3 && parts[0] == "0" && parts[1].isEmpty()) {
+                v2 = "/sys/fs/cgroup" + parts[2];
+            }
+        }
+        const bool version2 = v1.isEmpty();
+        const QByteArray parent = version2 ? v2 : v1;
+        if (parent.isEmpty() || !QFile::exists(QString::fromLocal8Bit(parent))) {
+            reason = "no memory cgroup mounted at /sys/fs/cgroup";
+            return;
+        }
+        // Version 2 limits memory in a child group only where the controller is on for the
+        // groups below; turning it on is the system's business, not a test's.
+        if (version2) {
+            QFile controllers(QString::fromLocal8Bit(parent + "/cgroup.subtree_control"));
+            if (!controllers.open(QIODevice::ReadOnly) ||
+                !controllers.readAll().trimmed().split(' ').contains("memory")) {
+                reason = "the memory controller is not on for groups under this one";
+                return;
+            }
+        }
+        folder_ = parent + "/tallyforge-test-" + QByteArray::number(getpid());
+        if (mkdir(folder_.constData(), 0755) != 0) {
+            reason = "cannot make a memory cgroup: " + QString::fromLocal8Bit(strerror(errno));
+            folder_.clear();
+            return;
+        }
+        const QByteArray limitFile = version2 ? "/memory.max" : "/memory.limit_in_bytes";
+        if (!writeTo(folder_ + limitFile, QByteArray::number(limit))) {
+            reason = "cannot limit a memory cgroup (is the controller on?)";
+        }
+    }
+    LimitedGroup(const LimitedGroup&) = delete;
+    LimitedGroup& operator=(const LimitedGroup&) = delete;
+    ~LimitedGroup() {
+        if (!folder_.isEmpty()) {
+            rmdir(folder_.constData());
+        }
+    }
+
+    // Moves the calling process into the group.
+    bool join() const { return writeTo(folder_ + "/cgroup.procs", QByteArray::number(getpid())); }
+
+    QString reason; // why there is no limited group; empty when there is
+
+private:
+    static bool writeTo(const QByteArray& file, const QByteArray& text) {
+        const int fd = open(file.constData(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool ok = write(fd, text.constData(), text.size()) == text.size();
+        close(fd);
+        return ok;
+    }
+
+    QByteArray folder_;
+};
+
+} // namespace
+
+void TestItemDbFile::memoryLimitRefusesTheLoad_data() {
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QByteArray>("result");
+    QTest::newRow("file that fits") << qint64{16} * 1024 * 1024 << QByteArray("no exception");
+    QTest::newRow("file beyond the limit")
+        << qint64{256} * 1024 * 1024 << QByteArray("EOutOfResources: Unable to insert a line");
+}
+
+// Under a memory limit the kernel would kill the process halfway through a load too large,
+// with the user's list; the load is refused first, and the list stays. A file that fits still
+// loads. The process runs in a memory cgroup of its own, with a limit of 96 MiB.
+void TestItemDbFile::memoryLimitRefusesTheLoad() {
+    QFETCH(qint64, fileSize);
+    QFETCH(QByteArray, result);
+    if (!isRoot()) {
+        QSKIP("needs root, to make a memory cgroup");
+    }
+    const LimitedGroup group(qint64{96} * 1024 * 1024);
+    if (!group.reason.isEmpty()) {
+        QSKIP(qPrintable(group.reason));
+    }
+    // Lines of a hundred bytes; beyond the limit the file stays sparse, as it is never read.
+    const QString path = pathOf("limited.txt");
+    QByteArray line(99, 'x');
+    line += '\n';
+    const bool fits = result == "no exception";
+    QVERIFY(writeFile(path, fits ? line.repeated(fileSize / 100) : QByteArray()));
+    if (!fits) {
+        QVERIFY(QFile::resize(path, fileSize));
+    }
+    const QString previousPath = pathOf("previous.txt");
+    QVERIFY(writeFile(previousPath, "501,Red Potion\r\n502,Orange Potion\r\n"));
+
+    const QByteArray report = runInChild([&] {
+        if (!group.join()) {
+            return QByteArray("cannot join the memory cgroup");
+        }
+        LineStore lines = ReadItemDbFile(previousPath).lines;
+        QByteArray text = outcome([&] { lines = ReadItemDbFile(path).lines; });
+        text += " | " + QByteArray::number(qulonglong(lines.size())) + " lines, the first " +
+                bytesOf(lines.line(0)).left(20);
+        return text;
+    });
+    const QByteArray kept =
+        fits ? " | " + QByteArray::number(fileSize / 100) + " lines, the first " + line.left(20)
+             : QByteArray(" | 2 lines, the first 501,Red Potion");
+    QCOMPARE(report, result + kept);
+    QFile::remove(path);
+}
+
+void TestItemDbFile::namesThatAreNotUtf8_data() {
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("given"); // how the path arrives
+    QTest::newRow("exact bytes") << QByteArray("latin1") << QByteArray("it\xE9ms.txt") << "bytes";
+    QTest::newRow("a dialog's URL, stray bytes percent-encoded")
+        << QByteArray("latin1-url") << QByteArray("it\xE9ms.txt") << "url";
+    // As Qt shows the path, its stray bytes lost.
+    QTest::newRow("found again from the name as shown")
+        << QByteArray("latin1-shown") << QByteArray("it\xE9ms.txt") << "shown";
+    QTest::newRow("folder and file, found again from the names as shown")
+        << QByteArray("d\xFF\xFE") << QByteArray("\xE9p\xE9\x65s.txt") << "shown";
+}
+
+// A file whose name is not UTF-8 loads, and a save writes the very same file: no second file
+// under the name as shown.
+void TestItemDbFile::namesThatAreNotUtf8() {
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, given);
+
+    const QByteArray at = QFile::encodeName(dir_.path()) + "/" + folder;
+    QCOMPARE(mkdir(at.constData(), 0755), 0);
+    const QByteArray native = at + "/" + name;
+    const QByteArray old = "501,Red Potion\r\n502,Orange Potion\r\n";
+    {
+        const int fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(write(fd, old.constData(), old.size()), old.size());
+        close(fd);
+    }
+    const FilePath path =
+        given == "shown" ? FilePath(QFile::decodeName(native))
+        : given == "url"
+            ? FilePath::fromUrl(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")))
+            : FilePath::fromNative(native);
+    QVERIFY(path.shown().contains(QChar(QChar::ReplacementCharacter)));
+    if (given != "shown") {
+        QCOMPARE(path.native(), native); // the bytes arrive whole
+    }
+
+    LoadedItemDb loaded;
+    QCOMPARE(outcome([&] { loaded = ReadItemDbFile(path); }), QByteArray("no exception"));
+    QCOMPARE(linesOf(loaded.lines), (QByteArrayList{"501,Red Potion", "502,Orange Potion"}));
+    loaded.lines.replace(1, "502,Yellow Potion");
+    QCOMPARE(outcome([&] { WriteItemDbFile(path, loaded.lines); }), QByteArray("no exception"));
+
+    QCOMPARE(nativeEntriesOf(at), QByteArrayList{name});
+    QFile saved;
+    const int fd = open(native.constData(), O_RDONLY);
+    QVERIFY(saved.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(saved.readAll(), QByteArray("501,Red Potion\r\n502,Yellow Potion\r\n"));
+}
+
+// Two names that Qt shows alike: which one was meant cannot be told, so nothing is read or
+// written, and the message says why.
+void TestItemDbFile::changedNameThatFitsTwoFiles() {
+    const QByteArray at = QFile::encodeName(dir_.path()) + "/alike";
+    QCOMPARE(mkdir(at.constData(), 0755), 0);
+    for (const QByteArray& name : {QByteArray("it\xE9ms.txt"), QByteArray("it\xE8ms.txt")}) {
+        const int fd = open((at + "/" + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(write(fd, "1,A\r\n", 5), 5);
+        close(fd);
+    }
+    const QString shown = QFile::decodeName(at + "/it\xE9ms.txt");
+    QCOMPARE(shown, QFile::decodeName(at + "/it\xE8ms.txt"));
+    const QByteArray note = ": the name is not valid UTF-8, and more than one file matches it "
+                            "as shown";
+
+    QCOMPARE(outcome([&] { ReadItemDbFile(shown); }),
+             "EFOpenError: " + expectedOpenError(shown) + note);
+    QCOMPARE(outcome([&] { WriteItemDbFile(shown, storeOf("2,B\n")); }),
+             "EFCreateError: " + expectedCreateError(shown) + note);
+    QCOMPARE(nativeEntriesOf(at), (QByteArrayList{"it\xE8ms.txt", "it\xE9ms.txt"}));
+    for (const QByteArray& name : nativeEntriesOf(at)) {
+        QFile file;
+        const int fd = open((at + "/" + name).constData(), O_RDONLY);
+        QVERIFY(file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.readAll(), QByteArray("1,A\r\n"));
+    }
+}
+
+// Bytes given exactly are the name: a save creates that file even where another one shows
+// alike, and leaves the other one alone.
+void TestItemDbFile::exactNameBesideOneShownAlike() {
+    const QByteArray at = QFile::encodeName(dir_.path()) + "/exact";
+    QCOMPARE(mkdir(at.constData(), 0755), 0);
+    const int fd = open((at + "/it\xE9ms.txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    QVERIFY(fd >= 0);
+    QCOMPARE(write(fd, "1,A\r\n", 5), 5);
+    close(fd);
+
+    const FilePath path = FilePath::fromNative(at + "/it\xE8ms.txt");
+    QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2,B\n")); }), QByteArray("no exception"));
+    QCOMPARE(nativeEntriesOf(at), (QByteArrayList{"it\xE8ms.txt", "it\xE9ms.txt"}));
+    for (const auto& [name, text] : {std::pair<QByteArray, QByteArray>{"it\xE8ms.txt", "2,B\r\n"},
+                                     {"it\xE9ms.txt", "1,A\r\n"}}) {
+        QFile file;
+        QVERIFY(file.open(open((at + "/" + name).constData(), O_RDONLY), QIODevice::ReadOnly,
+                          QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.readAll(), text);
+    }
 }
 
 void TestItemDbFile::largeAndBinaryRoundTrip_data() {
@@ -396,7 +1270,7 @@ void TestItemDbFile::largeAndBinaryRoundTrip() {
     const QString source = pathOf("big-source.txt");
     const QString target = pathOf("big-target.txt");
     QVERIFY(writeFile(source, text));
-    WriteItemDbFile(target, ReadItemDbFile(source));
+    WriteItemDbFile(target, ReadItemDbFile(source).lines);
     const QByteArray saved = readFile(target);
     QCOMPARE(saved.size(), text.size());
     QVERIFY(saved == text); // QCOMPARE would print a hundred megabytes on failure

@@ -5,10 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+
 #include <QSignalSpy>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +187,9 @@ private slots:
         QTest::newRow("save into a missing folder") << "save"
                                                     << "gone/out.txt"
                                                     << "Cannot create file ";
+        // The path as the file system names it, in any script.
+        QTest::newRow("load of a missing file named in Cyrillic")
+            << "load" << QString::fromUtf8("Предметы.txt") << "Cannot open file ";
     }
     void nothingChanges() {
         QFETCH(QString, action);
@@ -243,6 +249,48 @@ private slots:
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
         QCOMPARE(editorState(*f.form), shown);
         QVERIFY(f.reports.empty());
+    }
+
+    // A NUL byte ends the text: the lines before it fill the list, as the read rules say, and
+    // then the report names the file and the line, so that the user knows not to save over it.
+    void nulByteIsReported() {
+        FormFixture f;
+        const QString path = f.writeFile("nul.txt", std::string("// weapons\r\n") + kFirst +
+                                                        std::string("\r\n502,Fro\0st\r\n", 14));
+        f.open->Next(path);
+        f.form->ActionLoadDB->trigger();
+        QCOMPARE(listLines(*f.form), (QStringList{"// weapons", kFirst, "502,Fro"}));
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
+        QCOMPARE(reportsOf(f), QStringList{"File " + path +
+                                           " holds a NUL byte in line 3: the text after it was "
+                                           "not loaded."});
+    }
+
+    // A name that is not UTF-8 reaches the handlers with its bytes: the load reads that file,
+    // and a save under the same answer writes it, not a second file under the name as shown.
+    void nameThatIsNotUtf8() {
+        FormFixture f;
+        const QByteArray folder = QFile::encodeName(f.dir.path());
+        const FilePath path = FilePath::fromNative(folder + "/it\xE9ms.txt");
+        QFile file;
+        {
+            QFile out;
+            const int fd = ::open(path.native().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+            out.write("// old\n" + QByteArray(kFirst) + "\n");
+        }
+        f.open->Next(path);
+        f.form->ActionLoadDB->trigger();
+        QCOMPARE(listLines(*f.form), (QStringList{"// old", kFirst}));
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+        QVERIFY(f.reports.empty());
+        QVERIFY(file.open(::open(path.native().constData(), O_RDONLY), QIODevice::ReadOnly,
+                          QFileDevice::AutoCloseHandle));
+        QCOMPARE(file.readAll(), "// old\r\n" + QByteArray(kFirst) + "\r\n");
+        // No second file under the name as shown.
+        QCOMPARE(::access(QFile::encodeName(path.shown()).constData(), F_OK), -1);
+        ::unlink(path.native().constData()); // Qt's clean-up of the folder does not see it
     }
 
     // "E&xit" and the window's close button end the event loop at once: no question, nothing

@@ -73,11 +73,8 @@ def walk(node, parent=None):
             yield from walk(child, (node.getRoleName(), node.name, extents))
 
 
-def main():
-    app = find_application("Tallyforge")
-    if app is None:
-        print("FAIL: no application named Tallyforge on the accessibility bus")
-        return 1
+def check(app):
+    """The faults of the tree as it stands now; empty when every name is in its place."""
     nodes = list(walk(app))
     faults = []
 
@@ -87,8 +84,7 @@ def main():
     # The client area's origin: the ID edit stands at (16, 0) in it.
     ids = named("text", "ID")
     if len(ids) != 1 or ids[0][2] is None:
-        print("FAIL: the ID edit is not found once with a position")
-        return 1
+        return ["the ID edit is not found once with a position"]
     origin = (ids[0][2][0] - 16, ids[0][2][1])
 
     for role, rows in FIELDS.items():
@@ -133,6 +129,21 @@ def main():
     if unnamed:
         faults.append(f"controls without a name: {unnamed}")
 
+    return faults
+
+
+def main():
+    app = find_application("Tallyforge")
+    if app is None:
+        print("FAIL: no application named Tallyforge on the accessibility bus")
+        return 1
+    # The window may still be placing its controls when it appears on the bus: look again until
+    # the tree is complete, for up to 20 s.
+    deadline = time.monotonic() + 20
+    faults = check(app)
+    while faults and time.monotonic() < deadline:
+        time.sleep(0.3)
+        faults = check(app)
     for fault in faults:
         print("FAIL:", fault)
     if faults:

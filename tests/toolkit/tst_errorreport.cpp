@@ -35,6 +35,34 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(ErrorReportText(message.toStdString())), shown);
     }
 
+    // The display gets UTF-8: the editor's byte texts are read as Latin-1, one character a byte;
+    // a message that names a file is UTF-8 already, so a name in any script shows as it is.
+    void shownTextIsUtf8_data() {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<bool>("utf8");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("bytes of a line")
+            << QByteArray("'caf\xe9' is not a valid integer value") << false
+            << QString::fromUtf8("'café' is not a valid integer value.");
+        QTest::newRow("path in Cyrillic")
+            << QByteArray("Cannot open file "
+                          "/srv/\xD0\x9F\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82\xD1\x8B")
+            << true << QString::fromUtf8("Cannot open file /srv/Предметы.");
+    }
+    void shownTextIsUtf8() {
+        QFETCH(QByteArray, message);
+        QFETCH(bool, utf8);
+        QFETCH(QString, shown);
+        std::string text;
+        SetErrorReportDisplay([&](const std::string&, const std::string& t) { text = t; });
+        dispatch([&] {
+            throw EFOpenError(message.toStdString(),
+                              utf8 ? MessageEncoding::Utf8 : MessageEncoding::Latin1);
+        });
+        SetErrorReportDisplay(nullptr);
+        QCOMPARE(QString::fromStdString(text), shown);
+    }
+
     void dispatchReportsTheFamilyAndGoesOn() {
         SetApplicationTitle("Title of the program");
         std::vector<std::pair<std::string, std::string>> shown;

@@ -1,0 +1,57 @@
+#pragma once
+// The few file operations the item DB load and save share, on POSIX descriptors: a descriptor
+// that closes itself, a read to the end of a file, and writes that finish what they start.
+
+#include "toolkit/exceptions.h"
+#include "toolkit/filepath.h"
+#include "toolkit/linestore.h"
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor();
+
+    int get() const noexcept { return fd_; }
+    bool isOpen() const noexcept { return fd_ >= 0; }
+
+private:
+    int fd_;
+};
+
+// Reads from the descriptor's offset to the end of the file into one buffer. `reported` is the
+// size the file reports; a file that reports none (those under /proc) or grows meanwhile is read
+// on into a larger buffer, one that shrank leaves the buffer shorter. Empty on a read error.
+// Throws std::bad_alloc when a buffer cannot be had (the memory check of ByteBuffer included).
+std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported);
+
+// Writes all bytes at the offset, and advances it; false (errno set) when the write stops short.
+bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
+
+// The path as a message shows it: decoded, in UTF-8.
+std::string ShownPath(const FilePath& path);
+
+inline EFOpenError CannotOpen(const FilePath& path) {
+    return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8);
+}
+
+inline EFCreateError CannotCreate(const FilePath& path) {
+    return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8);
+}
+
+inline EWriteError StreamWriteError() {
+    return EWriteError("Stream write error");
+}
+
+// The ending of the message for a path that lost bytes on the way through Qt and now fits more
+// than one file (see FindChangedName).
+inline const char* AmbiguousNameNote() {
+    return ": the name is not valid UTF-8, and more than one file matches it as shown";
+}

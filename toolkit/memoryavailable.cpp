@@ -1,0 +1,227 @@
+// AvailableMemoryBytes: the kernel's figure from /proc/meminfo, and the memory cgroup the
+// process runs in, found through /proc/self/cgroup and the cgroup mounts in
+// /proc/self/mountinfo. Both cgroup versions are read: systems still mount the memory
+// controller on version 1 beside a version 2 tree. Everything is read afresh on each call, as a
+// process can be moved into another group; the files are small.
+
+#include "toolkit/memoryavailable.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ::close(fd);
+            return got == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+std::optional<std::uint64_t> parseNumber(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end == text.data()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The number after "key" at the start of a line of a "key value" file.
+std::optional<std::uint64_t> field(const std::string& text, std::string_view key) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            (line[key.size()] == ' ' || line[key.size()] == ':')) {
+            return parseNumber(std::string_view(line).substr(key.size() + 1));
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::string part;
+    std::istringstream in(text);
+    while (std::getline(in, part, separator)) {
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+bool contains(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+// mountinfo writes space, tab, newline and backslash in paths as octal escapes.
+std::string unescapeMountPath(const std::string& text) {
+    std::string path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string digits = text.substr(i + 1, 3);
+            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(),
+                                                  [](char c) { return c >= '0' && c <= '7'; })) {
+                path += static_cast<char>(std::stoi(digits, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        path += text[i];
+    }
+    return path;
+}
+
+struct MemoryGroup {
+    bool version2 = false;
+    std::string mountPoint;
+    std::string folder; // the process's own group, inside mountPoint
+};
+
+std::optional<MemoryGroup> findMemoryGroup() {
+    const std::optional<std::string> groups = readSmallFile("/proc/self/cgroup");
+    const std::optional<std::string> mounts = readSmallFile("/proc/self/mountinfo");
+    if (!groups || !mounts) {
+        return std::nullopt;
+    }
+    // "id:controllers:path". The memory controller on version 1 wins over the version 2 tree,
+    // which then does not hold it.
+    std::optional<std::string> v1Path;
+    std::optional<std::string> v2Path;
+    for (const std::string& line : split(*groups, '\n')) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = line.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) {
+            continue;
+        }
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        const std::string path = line.substr(second + 1);
+        if (contains(split(controllers, ','), "memory")) {
+            v1Path = path;
+        } else if (line.compare(0, first, "0") == 0 && controllers.empty()) {
+            v2Path = path;
+        }
+    }
+    if (!v1Path && !v2Path) {
+        return std::nullopt;
+    }
+    const bool version2 = !v1Path;
+    const std::string& groupPath = version2 ? *v2Path : *v1Path;
+
+    // "id parent major:minor root mount-point options [optional...] - type source super-options"
+    for (const std::string& line : split(*mounts, '\n')) {
+        const std::size_t dash = line.find(" - ");
+        if (dash == std::string::npos) {
+            continue;
+        }
+        std::vector<std::string> left;
+        for (const std::string& word : split(line.substr(0, dash), ' ')) {
+            if (!word.empty()) {
+                left.push_back(word);
+            }
+        }
+        const std::vector<std::string> right = split(line.substr(dash + 3), ' ');
+        if (left.size() < 5 || right.size() < 3) {
+            continue;
+        }
+        const bool match = version2
+                               ? right[0] == "cgroup2"
+                               : right[0] == "cgroup" && contains(split(right[2], ','), "memory");
+        if (!match) {
+            continue;
+        }
+        const std::string root = unescapeMountPath(left[3]);
+        const std::string mountPoint = unescapeMountPath(left[4]);
+        std::string inside = groupPath;
+        if (root != "/") {
+            if (inside.compare(0, root.size(), root) != 0) {
+                continue; // another part of the tree is mounted here
+            }
+            inside.erase(0, root.size());
+        }
+        if (inside == "/") {
+            inside.clear();
+        }
+        return MemoryGroup{version2, mountPoint, mountPoint + inside};
+    }
+    return std::nullopt;
+}
+
+// What one group's limit still leaves, or nothing when the group has no limit.
+std::optional<std::uint64_t> leftUnderLimit(const MemoryGroup& group, const std::string& folder) {
+    const char* limitFile = group.version2 ? "/memory.max" : "/memory.limit_in_bytes";
+    const char* usageFile = group.version2 ? "/memory.current" : "/memory.usage_in_bytes";
+    const std::optional<std::string> limitText = readSmallFile(folder + limitFile);
+    const std::optional<std::string> usageText = readSmallFile(folder + usageFile);
+    if (!limitText || !usageText) {
+        return std::nullopt;
+    }
+    const std::optional<std::uint64_t> limit = parseNumber(*limitText); // "max": none
+    const std::optional<std::uint64_t> usage = parseNumber(*usageText);
+    // Version 1 writes "no limit" as the largest page count it can hold.
+    if (!limit || !usage || *limit >= (std::uint64_t{1} << 62)) {
+        return std::nullopt;
+    }
+    // The charge includes file cache, which the group drops before it runs out.
+    std::uint64_t cache = 0;
+    if (const std::optional<std::string> stat = readSmallFile(folder + "/memory.stat")) {
+        const char* inactive = group.version2 ? "inactive_file" : "total_inactive_file";
+        const char* active = group.version2 ? "active_file" : "total_active_file";
+        cache = field(*stat, inactive).value_or(0) + field(*stat, active).value_or(0);
+    }
+    const std::uint64_t used = *usage - std::min(*usage, cache);
+    return *limit > used ? *limit - used : 0;
+}
+
+} // namespace
+
+std::optional<std::uint64_t> AvailableMemoryBytes() {
+    std::optional<std::uint64_t> available;
+    const auto consider = [&available](std::optional<std::uint64_t> bytes) {
+        if (bytes) {
+            available = std::min(available.value_or(*bytes), *bytes);
+        }
+    };
+    if (const std::optional<std::string> meminfo = readSmallFile("/proc/meminfo")) {
+        if (const std::optional<std::uint64_t> kib = field(*meminfo, "MemAvailable")) {
+            consider(*kib * 1024);
+        }
+    }
+    if (const std::optional<MemoryGroup> group = findMemoryGroup()) {
+        // The group's own limit, then every group above it up to the top of the mount.
+        std::string folder = group->folder;
+        for (;;) {
+            consider(leftUnderLimit(*group, folder));
+            const std::size_t slash = folder.rfind('/');
+            if (folder.size() <= group->mountPoint.size() || slash == std::string::npos) {
+                break;
+            }
+            folder.erase(slash);
+        }
+    }
+    return available;
+}
