@@ -64,7 +64,8 @@ void splitPath(Target& target) {
 QByteArray readLink(const QByteArray& path) {
     QByteArray link(256, Qt::Uninitialized);
     for (;;) {
-        const ssize_t size = ::readlink(path.constData(), link.data(), link.size());
+        const ssize_t size =
+            ::readlink(path.constData(), link.data(), static_cast<std::size_t>(link.size()));
         if (size < 0) {
             return QByteArray();
         }
@@ -200,7 +201,7 @@ std::optional<Attributes> readAttributes(List list, Get get) {
                                     : std::optional<Attributes>();
         }
         names.resize(size);
-        const ssize_t got = list(names.data(), names.size());
+        const ssize_t got = list(names.data(), static_cast<std::size_t>(names.size()));
         if (got >= 0) {
             names.truncate(got);
             break;
@@ -222,7 +223,7 @@ std::optional<Attributes> readAttributes(List list, Get get) {
                 break;
             }
             value.resize(size);
-            size = get(name.constData(), value.data(), value.size());
+            size = get(name.constData(), value.data(), static_cast<std::size_t>(value.size()));
             if (size >= 0 || errno != ERANGE) {
                 break;
             }

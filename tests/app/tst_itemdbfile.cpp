@@ -118,7 +118,7 @@ QByteArray runInChild(const std::function<QByteArray()>& body) {
         } catch (...) {
             report = "child threw";
         }
-        const ssize_t ignored = write(fds[1], report.constData(), report.size());
+        const ssize_t ignored = write(fds[1], report.constData(), size_t(report.size()));
         static_cast<void>(ignored);
         _exit(0);
     }
@@ -257,7 +257,7 @@ using Snapshot = std::map<QByteArray, Entry>; // by name; "." is the folder itse
 
 QByteArray attributesText(const QByteArray& path) {
     QByteArray names(65536, '\0');
-    const ssize_t size = llistxattr(path.constData(), names.data(), names.size());
+    const ssize_t size = llistxattr(path.constData(), names.data(), size_t(names.size()));
     if (size <= 0) {
         return QByteArray();
     }
@@ -269,7 +269,7 @@ QByteArray attributesText(const QByteArray& path) {
     for (const QByteArray& name : sorted) {
         QByteArray value(65536, '\0');
         const ssize_t got =
-            lgetxattr(path.constData(), name.constData(), value.data(), value.size());
+            lgetxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
         value.truncate(std::max<ssize_t>(got, 0));
         text += " " + name + "=" +
                 (name == "system.posix_acl_access" ? aclText(value) : value.toPercentEncoding());
@@ -300,7 +300,7 @@ Snapshot snapshot(const QByteArray& folder) {
                      " links=" + QByteArray::number(status.st_nlink) + attributesText(path);
         if (S_ISLNK(status.st_mode)) {
             QByteArray target(4096, '\0');
-            const ssize_t size = readlink(path.constData(), target.data(), target.size());
+            const ssize_t size = readlink(path.constData(), target.data(), size_t(target.size()));
             entry.meta += " -> " + target.left(std::max<ssize_t>(size, 0));
         } else if (S_ISREG(status.st_mode)) {
             entry.content = readFile(QFile::decodeName(path));
@@ -555,7 +555,7 @@ void TestItemDbFile::initTestCase() {
     address.sun_family = AF_UNIX;
     const QByteArray socketPath = QFile::encodeName(pathOf("socket"));
     QVERIFY(socketPath.size() < qsizetype(sizeof address.sun_path));
-    std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+    std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
     QCOMPARE(bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     QCOMPARE(listen(socket_, 1), 0);
 
@@ -1071,7 +1071,7 @@ private:
         if (fd < 0) {
             return false;
         }
-        const bool ok = write(fd, text.constData(), text.size()) == text.size();
+        const bool ok = write(fd, text.constData(), size_t(text.size())) == text.size();
         close(fd);
         return ok;
     }
@@ -1159,7 +1159,7 @@ void TestItemDbFile::namesThatAreNotUtf8() {
     {
         const int fd = open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         QVERIFY(fd >= 0);
-        QCOMPARE(write(fd, old.constData(), old.size()), old.size());
+        QCOMPARE(write(fd, old.constData(), size_t(old.size())), old.size());
         close(fd);
     }
     const FilePath path =
