@@ -2,9 +2,9 @@
 // Loading and saving the item DB file: the whole file read into one buffer; the text written
 // from the line store in pieces.
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 #include "toolkit/filepath.h"
-#include "toolkit/linestore.h"
+#include "core/linestore.h"
 
 #include <optional>
 

@@ -2,9 +2,9 @@
 // The few file operations the item DB load and save share, on POSIX descriptors: a descriptor
 // that closes itself, a read to the end of a file, and writes that finish what they start.
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 #include "toolkit/filepath.h"
-#include "toolkit/linestore.h"
+#include "core/linestore.h"
 
 #include <sys/types.h>
 

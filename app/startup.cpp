@@ -4,7 +4,7 @@
 #include "resources/version.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 #include "toolkit/screenfit.h"
 
 #include <QApplication>

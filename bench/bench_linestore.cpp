@@ -10,7 +10,7 @@
 
 #include "app/itemdbfile.h"
 #include "itemdbgen.h"
-#include "toolkit/linestore.h"
+#include "core/linestore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "flags/localenumber.h"
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "flags/localenumber.h"
 #include "record/scan.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 // put back together give the line, a position points at the counted character, and a cut is
 // the substring at the right place.
 #include "record/scan.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -4,7 +4,7 @@
 
 #include "flags/upperflags.h"
 #include "record/scan.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The line store's split against the read rules done the slow, obvious way, one byte at a time;
 // then the saved text, handed out in small pieces and read again, must give the same lines, and
 // be exactly those lines each followed by CR LF.
-#include "toolkit/linestore.h"
+#include "core/linestore.h"
 
 #include <cstddef>
 #include <cstdint>

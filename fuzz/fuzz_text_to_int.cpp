@@ -2,7 +2,7 @@
 // recognised, leading zeros are dropped and the digits are counted and parsed in 64 bits, and
 // only then are the 32-bit limits applied. Also: IntToText gives what TextToInt reads back.
 #include "record/scan.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // indices are read through TextToInt, so what it accepts is part of the file format.
 #include "record/scan.h"
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <array>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "record/scan.h"
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "toolkit/dispatch.h"
 
 #include "toolkit/errorreport.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <new>
 

@@ -2,7 +2,7 @@
 // The error report: every failure that ends a handler is shown as one modal message box with
 // the stop icon and a single OK button, captioned with the application title.
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 // The list's model over the item DB lines. Rows become QString only when the view draws them.
 
-#include "toolkit/linestore.h"
+#include "core/linestore.h"
 
 #include <QAbstractListModel>
 

@@ -4,7 +4,7 @@
 // namespace of their own are skipped, with the reason, where the machine has none.
 
 #include "app/itemdbfile.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>

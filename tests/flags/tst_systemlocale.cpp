@@ -2,7 +2,7 @@
 // integer forms, "True"/"False" and text that is neither read alike in every locale Qt knows.
 
 #include "flags/systemlocale.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QLocale>
 #include <QtTest>

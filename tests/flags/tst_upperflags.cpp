@@ -4,7 +4,7 @@
 
 #include "flags/boxtables.h"
 #include "flags/upperflags.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QtTest>
 

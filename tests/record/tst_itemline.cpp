@@ -2,7 +2,7 @@
 
 #include "record/itemline.h"
 #include "record/scan.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QByteArrayList>
 #include <QTest>

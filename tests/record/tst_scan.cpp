@@ -1,7 +1,7 @@
 #include "bytes.h"
 
 #include "record/scan.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "toolkit/busywork.h"
 #include "toolkit/errorreport.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QApplication>
 #include <QProgressDialog>

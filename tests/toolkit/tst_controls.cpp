@@ -4,7 +4,7 @@
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 #include "toolkit/errorreport.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 #include "toolkit/listbox.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,6 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -14,8 +14,8 @@
 // lines (121 MiB) loaded in 680 ms against 905 ms, the medians of runs taken in turn on a busy
 // two-core machine. Mapping the index of line offsets the same way gained nothing measurable.
 
-#include "toolkit/linestore.h"
-#include "toolkit/memoryavailable.h"
+#include "core/linestore.h"
+#include "core/memoryavailable.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 // The line store: how file bytes become lines and lines become file bytes, and that editing one
 // line leaves every other line alone.
 
-#include "toolkit/exceptions.h"
-#include "toolkit/linestore.h"
+#include "core/exceptions.h"
+#include "core/linestore.h"
 
 #include <QByteArray>
 #include <QByteArrayList>

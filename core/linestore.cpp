@@ -2,9 +2,9 @@
 // then one CR and one LF are skipped; the first NUL ends the text), and the index is sized by
 // a counting pass first so that it is allocated once, at its final size.
 
-#include "toolkit/linestore.h"
+#include "core/linestore.h"
 
-#include "toolkit/exceptions.h"
+#include "core/exceptions.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // controller on version 1 beside a version 2 tree. Everything is read afresh on each call, as a
 // process can be moved into another group; the files are small.
 
-#include "toolkit/memoryavailable.h"
+#include "core/memoryavailable.h"
 
 #include <fcntl.h>
 #include <unistd.h>
