@@ -220,26 +220,23 @@ void TForm1::buildControls() {
     client->OnResize = [this](QSize size) { anchor(size); };
 }
 
+const std::array<CheckBox * TForm1::*, 4> TForm1::kUpperFlagMembers{
+    &TForm1::CBI_B, &TForm1::CBI_U, &TForm1::CBI_L21, &TForm1::CBI_L22};
+
+UpperFlagBoxes TForm1::upperFlagBoxes() const {
+    UpperFlagBoxes boxes{};
+    for (std::size_t bit = 0; bit < boxes.size(); ++bit) {
+        boxes[bit] = this->*kUpperFlagMembers[bit];
+    }
+    return boxes;
+}
+
 void TForm1::buildClassBoxes() {
     for (const BoxSpec& row : kClassBoxes) {
         CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
     for (const BoxSpec& row : kUpperFlagBoxes) {
-        CheckBox* box = MakeBox(GBI_JOBS, row);
-        switch (row.bit) {
-        case 0:
-            CBI_B = box;
-            break;
-        case 1:
-            CBI_U = box;
-            break;
-        case 2:
-            CBI_L21 = box;
-            break;
-        default:
-            CBI_L22 = box;
-            break;
-        }
+        this->*kUpperFlagMembers[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
     CBI_CHECKALL = MakeBox(GBI_JOBS, kCheckAllBox);
 }

@@ -98,6 +98,9 @@ public:
 
 private:
     EditorControls editorControls();
+    UpperFlagBoxes upperFlagBoxes() const;
+    // The upper-flag box members by bit: Baby, Upper, 2-1, 2-2.
+    static const std::array<CheckBox * TForm1::*, 4> kUpperFlagMembers;
     void buildMenu();
     void buildControls();
     void buildClassBoxes();

@@ -34,10 +34,7 @@ EditorControls TForm1::editorControls() {
             fields,
             [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
             [this](std::int32_t value) { PlaceMaskToBoxes(value); },
-            [this] {
-                RefreshUpperFlags(*LEI_UPPER, {CBI_B, CBI_U, CBI_L21, CBI_L22},
-                                  SystemLocaleDescription());
-            }};
+            [this] { RefreshUpperFlags(*LEI_UPPER, upperFlagBoxes(), SystemLocaleDescription()); }};
 }
 
 void TForm1::bindHandlers() {
@@ -98,7 +95,8 @@ void TForm1::ActionSaveDBExecute(QObject*) {
     }
     const FilePath path = SaveDialog1->FileName();
     // The window only paints meanwhile, which reads the lines and changes none.
-    RunWhileBusy(BusyText("Saving", path.shown()), [&] { WriteItemDbFile(path, ListBoxI->Lines()); });
+    RunWhileBusy(BusyText("Saving", path.shown()),
+                 [&] { WriteItemDbFile(path, ListBoxI->Lines()); });
 }
 
 void TForm1::ListBoxIClick(QObject*) {
