@@ -3,6 +3,7 @@
 // other. Qt's own dialog runs offscreen, so the test answers it with keys like a user.
 
 #include "app/form1.h"
+#include "tests/support/listlines.h"
 #include "toolkit/errorreport.h"
 
 #include <QAbstractItemView>
@@ -106,15 +107,6 @@ QByteArray readFile(const QString& path) {
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QStringList listLines(const TForm1& form) {
-    QStringList lines;
-    for (std::size_t i = 0; i < form.ListBoxI->Count(); ++i) {
-        const std::string_view line = form.ListBoxI->Line(i);
-        lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-    }
-    return lines;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
 
 #include "tests/support/formfixture.h"
+#include "tests/support/listlines.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,15 +67,6 @@ QStringList emptyEditorState(const TForm1& form) {
         state << box->objectName() + "=off";
     }
     return state;
-}
-
-QStringList listLines(const TForm1& form) {
-    QStringList lines;
-    for (std::size_t i = 0; i < form.ListBoxI->Count(); ++i) {
-        const std::string_view line = form.ListBoxI->Line(i);
-        lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
-    }
-    return lines;
 }
 
 QByteArray readFile(const QString& path) {
