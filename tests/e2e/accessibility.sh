@@ -50,9 +50,22 @@ for _ in $(seq 50); do
     sleep 0.2
 done
 
-"$exe" >"$work/tallyforge.log" 2>&1 &
-app=$!
-dialog=$(window '^Open$') || fail "no open dialog at start"
+# Now and then the program, started right after the accessibility bus, cannot reach the new
+# display and ends at once ("could not load the Qt platform plugin"): start it again then.
+for try in 1 2 3; do
+    "$exe" >"$work/tallyforge.log" 2>&1 &
+    app=$!
+    for _ in $(seq 100); do
+        dialog=$(xdotool search --onlyvisible --name '^Open$' 2>/dev/null | head -n 1) || true
+        [ -n "$dialog" ] && break 2
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$app" 2>/dev/null && break
+    echo "the program ended before its open dialog (try $try):"
+    cat "$work/tallyforge.log"
+done
+[ -n "${dialog:-}" ] || fail "no open dialog at start"
 xdotool windowfocus --sync "$dialog" 2>/dev/null || true
 xdotool key Escape
 window "^$caption\$" >/dev/null || fail "no main window after cancelling the open dialog"
