@@ -2,15 +2,14 @@
 // The few file operations the item DB load and save share, on POSIX descriptors: a descriptor
 // that closes itself, a read to the end of a file, and writes that finish what they start.
 
-#include "core/exceptions.h"
-#include "toolkit/filepath.h"
+#include "app/fileerrors.h"
 #include "core/linestore.h"
+#include "core/readtoend.h"
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <optional>
-#include <string>
 
 class FileDescriptor {
 public:
@@ -34,21 +33,6 @@ std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported);
 
 // Writes all bytes at the offset, and advances it; false (errno set) when the write stops short.
 bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
-
-// The path as a message shows it: decoded, in UTF-8.
-std::string ShownPath(const FilePath& path);
-
-inline EFOpenError CannotOpen(const FilePath& path) {
-    return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8);
-}
-
-inline EFCreateError CannotCreate(const FilePath& path) {
-    return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8);
-}
-
-inline EWriteError StreamWriteError() {
-    return EWriteError("Stream write error");
-}
 
 // The ending of the message for a path that lost bytes on the way through Qt and now fits more
 // than one file (see FindChangedName).

@@ -4,6 +4,23 @@
 #include <QStringList>
 #include <QUrl>
 
+#ifdef Q_OS_WIN
+
+// Windows names files in UTF-16, which QString holds as it is: no byte is ever lost on the way,
+// and the bytes kept beside the text are its UTF-8.
+
+FilePath::FilePath(const QString& shown) : native_(shown.toUtf8()), shown_(shown) {}
+
+FilePath FilePath::fromNative(const QByteArray& native) {
+    return FilePath(native, QString::fromUtf8(native));
+}
+
+FilePath FilePath::fromUrl(const QUrl& url) { return FilePath(url.toLocalFile()); }
+
+NameLookup FindChangedName(FilePath&) { return NameLookup::AsGiven; }
+
+#else
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -89,3 +106,5 @@ NameLookup FindChangedName(FilePath& path) {
     path = FilePath::fromNative(native);
     return NameLookup::Found;
 }
+
+#endif

@@ -40,5 +40,5 @@ enum class NameLookup { AsGiven, Found, Ambiguous };
 // path does not exist as it stands, each folder on the way is searched for the one entry whose
 // name Qt shows the same way, and the path takes that entry's real bytes (Found). Ambiguous
 // when more than one entry fits; the path is then left as it was. A path whose bytes are known
-// (fromNative, fromUrl) is never looked up.
+// (fromNative, fromUrl) is never looked up, nor any path on Windows, where names are UTF-16.
 NameLookup FindChangedName(FilePath& path);

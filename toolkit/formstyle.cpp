@@ -1,10 +1,28 @@
 #include "toolkit/formstyle.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 
-FormStyle::FormStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
+namespace {
+
+// Under it: on Windows the system's own look (the Vista style draws through the window
+// system's theme, so without a real Windows screen it is the classic Windows style); elsewhere
+// Fusion, the one style every Qt has, so the form looks the same on every desktop.
+QStyle* BaseStyle() {
+#ifdef Q_OS_WIN
+    const bool nativeScreen = QGuiApplication::platformName() == QLatin1String("windows");
+    if (QStyle* style = QStyleFactory::create(nativeScreen ? "windowsvista" : "Windows")) {
+        return style;
+    }
+#endif
+    return QStyleFactory::create("Fusion");
+}
+
+} // namespace
+
+FormStyle::FormStyle() : QProxyStyle(BaseStyle()) {}
 
 QRect FormStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
                                 SubControl sub, const QWidget* widget) const {

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <new>
-#include <string>
 
 LoadedItemDb ReadItemDbFile(const FilePath& given) {
     FilePath path = given;
@@ -38,10 +37,7 @@ LoadedItemDb ReadItemDbFile(const FilePath& given) {
         std::size_t nulLine = 0;
         LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
         if (nulLine != 0) {
-            loaded.cutShort.emplace("File " + ShownPath(path) + " holds a NUL byte in line " +
-                                        std::to_string(nulLine) +
-                                        ": the text after it was not loaded",
-                                    MessageEncoding::Utf8);
+            loaded.cutShort = CutShortAtNul(path, nulLine);
         }
         return loaded;
     } catch (const std::bad_alloc&) {

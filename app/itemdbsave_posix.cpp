@@ -469,9 +469,7 @@ void writeInPlace(const FilePath& path, const Target& target, const LineStore& l
     }
     const FilePath kept = FilePath::fromNative(backup.path());
     backup.keep();
-    throw EWriteError("Stream write error: the file could not be put back; its old text is in " +
-                          ShownPath(kept),
-                      MessageEncoding::Utf8);
+    throw OldTextKeptIn(kept);
 }
 
 } // namespace

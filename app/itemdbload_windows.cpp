@@ -1,0 +1,37 @@
+// The item DB load on Windows. The file is open only for the read, and while it is open other
+// programs may read it but not write it: a program that holds it open for writing makes the
+// load fail, and none can start writing it halfway through the read.
+
+#include "app/itemdbfile.h"
+
+#include "app/windowsfile.h"
+
+#include <new>
+
+LoadedItemDb ReadItemDbFile(const FilePath& path) {
+    if (path.isEmpty()) {
+        throw CannotOpen(path);
+    }
+    // A folder fails to open here (it needs backup semantics); devices (CON, NUL, COM1) and
+    // pipes open, and are turned away by their type before a byte is read.
+    FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK) {
+        throw CannotOpen(path);
+    }
+    try {
+        std::optional<ByteBuffer> text = ReadToEnd(file.get());
+        if (!text) {
+            throw CannotOpen(path);
+        }
+        file.close();
+        std::size_t nulLine = 0;
+        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
+        if (nulLine != 0) {
+            loaded.cutShort = CutShortAtNul(path, nulLine);
+        }
+        return loaded;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Unable to insert a line");
+    }
+}

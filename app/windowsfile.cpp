@@ -1,0 +1,72 @@
+#include "app/windowsfile.h"
+
+#include <QDir>
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+// The most ReadFile and WriteFile take in one call.
+constexpr std::size_t kMostInOneCall = std::size_t{1} << 30;
+
+} // namespace
+
+void FileHandle::close() noexcept {
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+std::wstring WidePath(const FilePath& path) {
+    const QString native = QDir::toNativeSeparators(path.shown());
+    std::wstring wide = native.toStdWString();
+    if (wide.size() >= MAX_PATH && wide.rfind(L"\\\\?\\", 0) != 0) {
+        if (wide.rfind(L"\\\\", 0) == 0) {
+            wide = L"\\\\?\\UNC\\" + wide.substr(2); // \\server\share\...
+        } else if (wide.size() > 2 && wide[1] == L':' && wide[2] == L'\\') {
+            wide = L"\\\\?\\" + wide;
+        }
+    }
+    return wide;
+}
+
+FilePath FromWide(const std::wstring& wide) {
+    std::wstring shown = wide;
+    if (shown.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+        shown = L"\\\\" + shown.substr(8);
+    } else if (shown.rfind(L"\\\\?\\", 0) == 0) {
+        shown = shown.substr(4);
+    }
+    return FilePath(QDir::fromNativeSeparators(QString::fromStdWString(shown)));
+}
+
+std::optional<ByteBuffer> ReadToEnd(HANDLE file) {
+    LARGE_INTEGER size{};
+    const std::size_t reported =
+        GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart)
+                                                        : 0;
+    return ReadToEnd(reported, [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
+        DWORD got = 0;
+        if (!ReadFile(file, into, static_cast<DWORD>(std::min(wanted, kMostInOneCall)), &got,
+                      nullptr)) {
+            return -1;
+        }
+        return static_cast<std::ptrdiff_t>(got);
+    });
+}
+
+bool WriteAll(HANDLE file, const char* bytes, std::size_t size) {
+    while (size != 0) {
+        DWORD put = 0;
+        if (!WriteFile(file, bytes, static_cast<DWORD>(std::min(size, kMostInOneCall)), &put,
+                       nullptr) ||
+            put == 0) {
+            return false;
+        }
+        bytes += put;
+        size -= put;
+    }
+    return true;
+}
