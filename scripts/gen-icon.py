@@ -2,7 +2,8 @@
 """Draws the program icon: a rolled list of items with a sword across it.
 
 Writes, with the standard library only:
-    resources/tallyforge.ico      16 and 32 pixels, 8-bit with a transparency mask (Windows)
+    resources/tallyforge.ico      16 and 32 pixels, 8-bit with a transparency mask, and the
+                                  theme sizes below as RGBA PNG images (Windows)
     resources/tallyforge-16.png   16 and 32 pixels, palettised with a transparent entry, in
     resources/tallyforge-32.png   256 colours like the executable's icon
     resources/tallyforge-48.png   48, 64, 128 and 256 pixels, RGBA, for the desktop's icon
@@ -300,15 +301,18 @@ def ico_image(canvas):
     return bytes(out)
 
 
-def ico_bytes(canvases):
-    images = [ico_image(c) for c in canvases]
-    out = bytearray(struct.pack("<HHH", 0, 1, len(images)))
-    offset = 6 + 16 * len(images)
-    for c, data in zip(canvases, images):
-        # Colour count 0 means 256 in an icon directory entry.
-        out += struct.pack("<BBBBHHII", c.size, c.size, 0, 0, 1, 8, len(data), offset)
+def ico_bytes(canvases, larger):
+    """The icon file: the 256-colour bitmaps of `canvases`, then `larger`, pairs of a size and
+    its PNG bytes, which Windows takes as they are (a size of 256 is written as 0)."""
+    entries = [(c.size, 8, ico_image(c)) for c in canvases]
+    entries += [(size, 32, png) for size, png in larger]
+    out = bytearray(struct.pack("<HHH", 0, 1, len(entries)))
+    offset = 6 + 16 * len(entries)
+    for size, bits, data in entries:
+        # Colour count 0 means 256 (or more) in an icon directory entry.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, bits, len(data), offset)
         offset += len(data)
-    for data in images:
+    for _, _, data in entries:
         out += data
     return bytes(out)
 
@@ -319,9 +323,10 @@ def main():
     icons = [draw_icon(16), draw_icon(32)]
     for c in icons:
         (folder / f"tallyforge-{c.size}.png").write_bytes(png_bytes(c))
-    (folder / "tallyforge.ico").write_bytes(ico_bytes(icons))
-    for size in THEME_SIZES:
-        (folder / f"tallyforge-{size}.png").write_bytes(rgba_png_bytes(size, draw_smooth(size)))
+    larger = [(size, rgba_png_bytes(size, draw_smooth(size))) for size in THEME_SIZES]
+    for size, png in larger:
+        (folder / f"tallyforge-{size}.png").write_bytes(png)
+    (folder / "tallyforge.ico").write_bytes(ico_bytes(icons, larger))
     (folder / "tallyforge.svg").write_text(svg_text())
     print(f"wrote tallyforge.ico, tallyforge.svg and tallyforge-<size>.png in {folder}")
 
