@@ -1,5 +1,5 @@
 # Thin wrapper over the CMake presets.
-.PHONY: all run test debug release asan package fuzz bench format clean
+.PHONY: all run test debug release asan package fuzz bench windows format clean
 
 all: debug
 
@@ -16,6 +16,10 @@ asan:
 package:
 	scripts/install-deps
 	cmake --preset package && cmake --build --preset package && cpack --preset package
+
+# The Windows build (build/windows/Tallyforge-<version>-win64.zip); scripts/windows/setup first.
+windows:
+	scripts/windows/build
 
 run:
 	scripts/run

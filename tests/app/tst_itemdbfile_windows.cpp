@@ -1,0 +1,318 @@
+// The item DB load and save on Windows: what the POSIX file tests check with FIFOs, modes and
+// extended attributes, checked here with share modes, file attributes, security descriptors,
+// hard links and devices.
+
+#include "app/itemdbfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+std::wstring wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+LineStore storeOf(const QByteArray& text) {
+    ByteBuffer buffer(static_cast<std::size_t>(text.size()));
+    if (!text.isEmpty()) {
+        std::memcpy(buffer.data(), text.constData(), buffer.size());
+    }
+    return LineStore::fromFileText(std::move(buffer));
+}
+
+QByteArrayList linesOf(const LineStore& store) {
+    QByteArrayList lines;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        const std::string_view line = store.line(i);
+        lines.append(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
+    }
+    return lines;
+}
+
+// What a call threw, as "<class>: <message>", or "no exception".
+QByteArray outcome(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EFOpenError& e) {
+        return "EFOpenError: " + QByteArray::fromStdString(e.message());
+    } catch (const EFCreateError& e) {
+        return "EFCreateError: " + QByteArray::fromStdString(e.message());
+    } catch (const EWriteError& e) {
+        return "EWriteError: " + QByteArray::fromStdString(e.message());
+    } catch (const std::exception& e) {
+        return QByteArray("other exception: ") + e.what();
+    }
+    return "no exception";
+}
+
+QByteArray shown(const QString& path) { return QDir::toNativeSeparators(path).toUtf8(); }
+
+// Another program's handle on a file, with the access and sharing it asked for.
+class OtherHandle {
+public:
+    OtherHandle(const QString& path, DWORD access, DWORD share)
+        : handle_(CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0,
+                              nullptr)) {}
+    ~OtherHandle() {
+        if (isOpen()) {
+            CloseHandle(handle_);
+        }
+    }
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle_;
+};
+
+// Whether another program could open the file for writing, sharing nothing.
+bool openableAlone(const QString& path) {
+    return OtherHandle(path, GENERIC_READ | GENERIC_WRITE, 0).isOpen();
+}
+
+BY_HANDLE_FILE_INFORMATION infoOf(const QString& path) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    OtherHandle probe(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        GetFileInformationByHandle(file, &info);
+        CloseHandle(file);
+    }
+    return info;
+}
+
+// The file's access list as SDDL text.
+QString daclOf(const QString& path) {
+    DWORD needed = 0;
+    GetFileSecurityW(wide(path).c_str(), DACL_SECURITY_INFORMATION, nullptr, 0, &needed);
+    QByteArray descriptor(static_cast<qsizetype>(needed), '\0');
+    if (needed == 0 || !GetFileSecurityW(wide(path).c_str(), DACL_SECURITY_INFORMATION,
+                                         descriptor.data(), needed, &needed)) {
+        return QStringLiteral("<unreadable>");
+    }
+    LPWSTR text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorW(
+            descriptor.data(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        return QStringLiteral("<unconvertible>");
+    }
+    const QString result = QString::fromWCharArray(text);
+    LocalFree(text);
+    return result;
+}
+
+bool setDacl(const QString& path, const wchar_t* sddl) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor,
+                                                              nullptr)) {
+        return false;
+    }
+    const bool set = SetFileSecurityW(wide(path).c_str(), DACL_SECURITY_INFORMATION, descriptor);
+    LocalFree(descriptor);
+    return set;
+}
+
+} // namespace
+
+class TestItemDbFileWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir_.isValid()); }
+
+    // Bytes come and go as they are: no text mode drops a CR or ends the text at a Ctrl-Z.
+    void loadAndSave_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::addColumn<QByteArray>("saved");
+        QTest::newRow("mixed breaks become CR LF")
+            << QByteArray("// armour\r\n2201,Cap\n\r2202,Mail\r")
+            << QByteArrayList{"// armour", "2201,Cap", "", "2202,Mail"}
+            << QByteArray("// armour\r\n2201,Cap\r\n\r\n2202,Mail\r\n");
+        QTest::newRow("Ctrl-Z and high bytes stay")
+            << QByteArray("2301,\x1a\xe9t\xe9\r\n\xff\xfe\r\n")
+            << QByteArrayList{"2301,\x1a\xe9t\xe9", "\xff\xfe"}
+            << QByteArray("2301,\x1a\xe9t\xe9\r\n\xff\xfe\r\n");
+        QTest::newRow("empty file") << QByteArray() << QByteArrayList{} << QByteArray();
+        QTest::newRow("NUL ends the text") << QByteArray("2401,A\r\n24\0" "02,B\r\n", 15)
+                                           << QByteArrayList{"2401,A", "24"}
+                                           << QByteArray("2401,A\r\n24\r\n");
+    }
+    void loadAndSave() {
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QByteArray, saved);
+        const QString source = dir_.filePath("source.txt");
+        const QString target = dir_.filePath("target.txt");
+        QVERIFY(writeFile(source, text));
+        QVERIFY(writeFile(target, "an older and longer text than any row saves\r\n"));
+        const LoadedItemDb loaded = ReadItemDbFile(source);
+        QCOMPARE(linesOf(loaded.lines), lines);
+        WriteItemDbFile(target, loaded.lines);
+        QCOMPARE(readFile(target), saved);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 2); // nothing left beside
+    }
+
+    // Others may read the file while it is loaded, not write it: a program that has it open
+    // for writing makes the load fail, one that only reads does not; and the load keeps no
+    // handle once it is done.
+    void loadShares_data() {
+        QTest::addColumn<uint>("access");
+        QTest::addColumn<uint>("share");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("another reader") << uint(GENERIC_READ) << uint(FILE_SHARE_READ) << true;
+        QTest::newRow("another reader letting others write")
+            << uint(GENERIC_READ) << uint(FILE_SHARE_READ | FILE_SHARE_WRITE) << false;
+        QTest::newRow("another writer")
+            << uint(GENERIC_WRITE) << uint(FILE_SHARE_READ | FILE_SHARE_WRITE) << false;
+        QTest::newRow("another program sharing nothing") << uint(GENERIC_READ) << 0u << false;
+    }
+    void loadShares() {
+        QFETCH(uint, access);
+        QFETCH(uint, share);
+        QFETCH(bool, loads);
+        const QString path = dir_.filePath("shared.txt");
+        QVERIFY(writeFile(path, "2501,Ring\r\n"));
+        {
+            OtherHandle other(path, access, share);
+            QVERIFY(other.isOpen());
+            QCOMPARE(outcome([&] { ReadItemDbFile(path); }),
+                     loads ? QByteArray("no exception")
+                           : "EFOpenError: Cannot open file " + shown(path));
+        }
+        QVERIFY(openableAlone(path));
+        ReadItemDbFile(path);
+        QVERIFY(openableAlone(path));
+    }
+
+    // A file another program holds open cannot be saved over, and stays as it was.
+    void saveRefusedWhileOpen_data() {
+        QTest::addColumn<uint>("share");
+        QTest::newRow("reader sharing reads") << uint(FILE_SHARE_READ);
+        QTest::newRow("reader sharing nothing") << 0u;
+    }
+    void saveRefusedWhileOpen() {
+        QFETCH(uint, share);
+        const QString path = dir_.filePath("held.txt");
+        QVERIFY(writeFile(path, "2601,Old\r\n"));
+        OtherHandle other(path, GENERIC_READ, share);
+        QVERIFY(other.isOpen());
+        QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2601,New\n")); }),
+                 "EFCreateError: Cannot create file " + shown(path));
+        QCOMPARE(readFile(path), QByteArray("2601,Old\r\n"));
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"held.txt"});
+    }
+
+    void saveRefused_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("read-only file") << "readonly.txt";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("missing folder") << "nowhere/items.txt";
+        QTest::newRow("device") << "NUL";
+        QTest::newRow("name longer than the file system allows") << QString(256, 'n');
+    }
+    void saveRefused() {
+        QFETCH(QString, name);
+        const QString path = dir_.filePath(name);
+        QVERIFY(QDir(dir_.path()).mkpath("folder"));
+        const QByteArray old("2701,Kept\r\n");
+        QVERIFY(writeFile(dir_.filePath("readonly.txt"), old));
+        QVERIFY(SetFileAttributesW(wide(dir_.filePath("readonly.txt")).c_str(),
+                                   FILE_ATTRIBUTE_READONLY));
+        const QStringList before = QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System);
+
+        QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2701,New\n")); }),
+                 "EFCreateError: Cannot create file " + shown(path));
+        QCOMPARE(readFile(dir_.filePath("readonly.txt")), old);
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System), before);
+        SetFileAttributesW(wide(dir_.filePath("readonly.txt")).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+
+    // A save keeps what the file had: its attributes, its access list, and every other name.
+    void saveKeepsAttributes_data() {
+        QTest::addColumn<uint>("attributes");
+        QTest::newRow("hidden") << uint(FILE_ATTRIBUTE_HIDDEN);
+        QTest::newRow("hidden and system")
+            << uint(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        QTest::newRow("archive") << uint(FILE_ATTRIBUTE_ARCHIVE);
+    }
+    void saveKeepsAttributes() {
+        QFETCH(uint, attributes);
+        const QString path = dir_.filePath("attributes.txt");
+        QVERIFY(writeFile(path, "2801,Old and longer text\r\n"));
+        QVERIFY(SetFileAttributesW(wide(path).c_str(), attributes));
+        WriteItemDbFile(path, storeOf("2801,New\n"));
+        QCOMPARE(readFile(path), QByteArray("2801,New\r\n"));
+        const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+        QCOMPARE(uint(infoOf(path).dwFileAttributes & kept), attributes & kept);
+        SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+
+    void saveKeepsAccessList() {
+        const QString path = dir_.filePath("acl.txt");
+        QVERIFY(writeFile(path, "2901,Old\r\n"));
+        // Protected, so that nothing is inherited: only everyone's full access.
+        if (!setDacl(path, L"D:P(A;;FA;;;WD)")) {
+            QSKIP("this file system keeps no access lists");
+        }
+        const QString before = daclOf(path);
+        WriteItemDbFile(path, storeOf("2901,New\n"));
+        QCOMPARE(readFile(path), QByteArray("2901,New\r\n"));
+        QCOMPARE(daclOf(path), before);
+    }
+
+    void saveKeepsOtherNames() {
+        const QString path = dir_.filePath("linked.txt");
+        const QString other = dir_.filePath("other-name.txt");
+        QVERIFY(writeFile(path, "3001,Old\r\n"));
+        if (!CreateHardLinkW(wide(other).c_str(), wide(path).c_str(), nullptr)) {
+            QSKIP("this file system has no hard links");
+        }
+        WriteItemDbFile(path, storeOf("3001,New\n"));
+        QCOMPARE(readFile(path), QByteArray("3001,New\r\n"));
+        QCOMPARE(readFile(other), QByteArray("3001,New\r\n"));
+        QCOMPARE(infoOf(path).nNumberOfLinks, DWORD{2});
+    }
+
+    // Names in any script, and paths longer than the old 260-character limit.
+    void namesAndLongPaths_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Cyrillic and a check mark") << QString::fromUtf8("Предметы \u2713.txt");
+        QTest::newRow("beyond 260 characters")
+            << QString(120, 'a') + '/' + QString(120, 'b') + '/' + QString(40, 'c') + ".txt";
+    }
+    void namesAndLongPaths() {
+        QFETCH(QString, name);
+        const QString path = dir_.filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        WriteItemDbFile(path, storeOf("3101,Made\n"));
+        WriteItemDbFile(path, storeOf("3101,Replaced\n"));
+        QCOMPARE(linesOf(ReadItemDbFile(path).lines), QByteArrayList{"3101,Replaced"});
+        QCOMPARE(readFile(path), QByteArray("3101,Replaced\r\n"));
+    }
+
+private:
+    QTemporaryDir dir_;
+};
+
+QTEST_GUILESS_MAIN(TestItemDbFileWindows)
+#include "tst_itemdbfile_windows.moc"

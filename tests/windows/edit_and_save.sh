@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The real tallyforge.exe under Wine, with Qt's native Windows platform plugin, on a virtual X
+# server, driven by synthetic mouse and key events: load an invented item DB through the
+# start-up dialog, select a record, change its Price, save through the save dialog under a new
+# name, exit, and compare the saved file with the expected bytes. Screenshots of the start-up
+# dialog, the main window with the line selected and the saved state stay in the work folder.
+#
+# Usage: edit_and_save.sh TALLYFORGE_EXE ITEMS_TXT WORK_DIR   (WINEPREFIX set by the caller)
+set -euo pipefail
+
+exe=$1
+items=$2
+work=$3
+
+. "$(dirname "$0")/../e2e/lib.sh"
+require_tools xvfb-run xdotool wine winepath
+run_under_xvfb "$work" "" -- "$@"
+
+caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
+copy=$work/items.txt
+saved=$work/edited.txt
+cp "$items" "$copy"
+cp "$copy" "$work/loaded.txt"
+
+fail() {
+    echo "FAIL: $*"
+    screenshot failure
+    kill "$app" 2>/dev/null || true
+    exit 1
+}
+
+screenshot() {
+    import -window root "$work/$1.png" 2>/dev/null || true
+}
+
+# Waits until the file exists and has stopped growing.
+wait_for_file() {
+    local size last=-1
+    for _ in $(seq 100); do
+        size=$(stat -c %s "$1" 2>/dev/null || echo -1)
+        [ "$size" -ge 0 ] && [ "$size" = "$last" ] && return 0
+        last=$size
+        sleep 0.2
+    done
+    return 1
+}
+
+# A click at a point of the main window's client area (below the menu bar).
+click_client() {
+    xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
+    sleep 0.5
+}
+
+QT_QPA_PLATFORM=windows:fontengine=freetype wine "$exe" >"$work/tallyforge.log" 2>&1 &
+app=$!
+
+# The open dialog comes before the main window: type the path into its file name field.
+dialog=$(window '^Open$') || fail "no open dialog"
+sleep 1
+screenshot startup-dialog
+xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1 &&
+    fail "the main window appeared before the open dialog"
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" || true
+xdotool type --delay 20 "$(winepath -w "$copy")"
+xdotool key Return
+
+main=$(window "^$caption\$") || fail "no main window after the open dialog"
+sleep 1
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" || true
+eval "$(xdotool getwindowgeometry --shell "$main")"
+# The form's client area is 630 x 485 below the menu bar.
+left=$((X + (WIDTH - 630) / 2))
+top=$((Y + HEIGHT - 485 - (WIDTH - 630) / 2))
+
+# Line 4 of the file (row 3) is the first record. The list starts at (456, 32), rows 13 high.
+click_client 520 $((32 + 2 + 3 * 13 + 6))
+# Price at (48, 96), 57 x 21: replace its text.
+click_client 76 106
+xdotool key ctrl+a
+xdotool type --delay 50 777
+sleep 1
+screenshot line-selected
+
+# File menu, Save Item DB (the access letters), then the save dialog.
+xdotool key alt+f
+sleep 0.5
+xdotool key s
+dialog=$(window '^Save As$') || fail "no save dialog"
+sleep 1
+xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" || true
+xdotool type --delay 20 "$(winepath -w "$saved")"
+xdotool key Return
+wait_for_file "$saved" || fail "nothing saved to $saved"
+sleep 1
+screenshot after-save
+
+# File menu, Exit: the program ends with exit code 0.
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" || true
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.2
+done
+kill -0 "$app" 2>/dev/null && fail "the program did not exit"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "exit code $status"
+
+# The Price edit gives the line below; every other line is saved as it was loaded, each
+# ending in CR LF.
+edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }'
+awk -v line="$edited" 'NR == 4 { print line "\r"; next } { print }' "$work/loaded.txt" \
+    >"$work/expected.txt"
+if ! cmp "$work/expected.txt" "$saved"; then
+    diff <(tr -d '\r' <"$work/expected.txt") <(tr -d '\r' <"$saved") || true
+    fail "the saved file differs from the expected one"
+fi
+cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
+echo "PASS: the saved file holds the edit"
