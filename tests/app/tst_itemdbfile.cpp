@@ -578,6 +578,9 @@ void TestItemDbFile::cleanupTestCase() {
     QVERIFY(removeTree(QFile::encodeName(dir_.path())));
 }
 
+// The file's part of loading and saving: its bytes reach the line store, the lines go back over
+// a longer file as CR LF lines, and a NUL byte is reported with the file's name. The read rules
+// themselves, row by row, are tst_linestore's.
 void TestItemDbFile::loadAndSave_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArrayList>("lines");
@@ -590,11 +593,6 @@ void TestItemDbFile::loadAndSave_data() {
         << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\r\n\r\n1102,Falchion\r\n") << 0;
     QTest::newRow("empty file saves empty")
         << QByteArray() << QByteArrayList{} << QByteArray() << 0;
-    QTest::newRow("NUL at the start of a line drops the rest")
-        << QByteArray("501,Red\r\n\0"
-                      "502,Orange\r\n",
-                      22)
-        << QByteArrayList{"501,Red"} << QByteArray("501,Red\r\n") << 2;
     QTest::newRow("NUL inside a line keeps the bytes before it")
         << QByteArray("501,Red\r\n502,Ora\0nge\r\n503,Yellow\r\n", 34)
         << QByteArrayList{"501,Red", "502,Ora"} << QByteArray("501,Red\r\n502,Ora\r\n") << 2;

@@ -3,229 +3,196 @@
 
 #include "core/exceptions.h"
 #include "core/linestore.h"
+#include "tests/support/messageof.h"
+#include "tests/support/rows.h"
 
-#include <QByteArray>
-#include <QByteArrayList>
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-ByteBuffer bufferOf(const QByteArray& bytes) {
-    ByteBuffer buffer(static_cast<std::size_t>(bytes.size()));
-    if (!bytes.isEmpty()) {
-        std::memcpy(buffer.data(), bytes.constData(), buffer.size());
+using namespace std::string_literals; // "\0"s keeps the NUL bytes in the texts below
+
+using Lines = std::vector<std::string>;
+
+ByteBuffer bufferOf(const std::string& bytes) {
+    ByteBuffer buffer(bytes.size());
+    if (!bytes.empty()) {
+        std::memcpy(buffer.data(), bytes.data(), buffer.size());
     }
     return buffer;
 }
 
-QByteArray bytesOf(const ByteBuffer& buffer) {
-    return QByteArray(buffer.data(), static_cast<qsizetype>(buffer.size()));
-}
-
 // The file text as a save hands it out, pieces joined.
-QByteArray fileTextOf(const LineStore& store, std::size_t pieceSize = 4096) {
-    QByteArray text;
+std::string fileTextOf(const LineStore& store, std::size_t pieceSize = 4096) {
+    std::string text;
     store.writeFileText(pieceSize, [&text](const char* bytes, std::size_t size) {
-        text.append(bytes, static_cast<qsizetype>(size));
+        text.append(bytes, size);
         return true;
     });
     return text;
 }
 
-QByteArray bytesOf(std::string_view view) {
-    return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
-}
-
-QByteArrayList linesOf(const LineStore& store) {
-    QByteArrayList lines;
+Lines linesOf(const LineStore& store) {
+    Lines lines;
     for (std::size_t i = 0; i < store.size(); ++i) {
-        lines.append(bytesOf(store.line(i)));
+        lines.emplace_back(store.line(i));
     }
     return lines;
 }
 
-QByteArray allBytesExceptBreaksAndNul() {
-    QByteArray bytes;
+std::string allBytesExceptBreaksAndNul() {
+    std::string bytes;
     for (int b = 1; b < 256; ++b) {
         if (b != '\r' && b != '\n') {
-            bytes.append(static_cast<char>(b));
+            bytes += static_cast<char>(b);
         }
     }
     return bytes;
 }
 
-} // namespace
-
-class TestLineStore : public QObject {
-    Q_OBJECT
-
-private slots:
-    void readAndWriteRules_data();
-    void readAndWriteRules();
-    void fileTextInPieces_data();
-    void fileTextInPieces();
-    void writerStopsTheText();
-    void breakFoundAtEveryOffset();
-    void manyLinesKeepOrder();
-    void replaceKeepsOthers();
-    void indexOutOfRange();
-    void byteBufferSizes_data();
-    void byteBufferSizes();
-    void byteBufferMove();
-};
-
-void TestLineStore::readAndWriteRules_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArrayList>("lines");
-    QTest::addColumn<QByteArray>("saved");
-    QTest::addColumn<int>("nulLine"); // the line in which a NUL byte ended the text; 0: none
-
-    const QByteArray any = allBytesExceptBreaksAndNul();
-
-    QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArrayList{"a", "b"}
-                           << QByteArray("a\r\nb\r\n") << 0;
-    QTest::newRow("lone LF") << QByteArray("a\nb\n") << QByteArrayList{"a", "b"}
-                             << QByteArray("a\r\nb\r\n") << 0;
-    QTest::newRow("lone CR") << QByteArray("a\rb\r") << QByteArrayList{"a", "b"}
-                             << QByteArray("a\r\nb\r\n") << 0;
-    QTest::newRow("mixed breaks count one each")
-        << QByteArray("a\r\nb\nc\rd") << QByteArrayList{"a", "b", "c", "d"}
-        << QByteArray("a\r\nb\r\nc\r\nd\r\n") << 0;
-    QTest::newRow("LF CR is a break then an empty line")
-        << QByteArray("a\n\rb") << QByteArrayList{"a", "", "b"} << QByteArray("a\r\n\r\nb\r\n")
-        << 0;
-    QTest::newRow("CR LF CR LF") << QByteArray("a\r\n\r\nb") << QByteArrayList{"a", "", "b"}
-                                 << QByteArray("a\r\n\r\nb\r\n") << 0;
-    QTest::newRow("CR CR is two breaks") << QByteArray("a\r\rb") << QByteArrayList{"a", "", "b"}
-                                         << QByteArray("a\r\n\r\nb\r\n") << 0;
-    QTest::newRow("no final break")
-        << QByteArray("a\r\nb") << QByteArrayList{"a", "b"} << QByteArray("a\r\nb\r\n") << 0;
-    QTest::newRow("one final break adds no line")
-        << QByteArray("a\r\n") << QByteArrayList{"a"} << QByteArray("a\r\n") << 0;
-    QTest::newRow("two final breaks add one empty line")
-        << QByteArray("a\r\n\r\n") << QByteArrayList{"a", ""} << QByteArray("a\r\n\r\n") << 0;
-    QTest::newRow("two final lone LF")
-        << QByteArray("a\n\n") << QByteArrayList{"a", ""} << QByteArray("a\r\n\r\n") << 0;
-    QTest::newRow("empty file") << QByteArray() << QByteArrayList{} << QByteArray() << 0;
-    QTest::newRow("only CR LF") << QByteArray("\r\n") << QByteArrayList{""} << QByteArray("\r\n")
-                                << 0;
-    QTest::newRow("only LF") << QByteArray("\n") << QByteArrayList{""} << QByteArray("\r\n") << 0;
-    QTest::newRow("only CR") << QByteArray("\r") << QByteArrayList{""} << QByteArray("\r\n") << 0;
-    QTest::newRow("NUL in the middle ends the text")
-        << QByteArray("a\r\nb\0c\r\nd\r\n", 11) << QByteArrayList{"a", "b"}
-        << QByteArray("a\r\nb\r\n") << 2;
-    QTest::newRow("NUL first gives nothing")
-        << QByteArray("\0a\r\n", 4) << QByteArrayList{} << QByteArray() << 1;
-    QTest::newRow("NUL right after a break")
-        << QByteArray("a\r\n\0b\r\n", 6) << QByteArrayList{"a"} << QByteArray("a\r\n") << 2;
-    QTest::newRow("NUL between CR and LF")
-        << QByteArray("a\r\0\nb", 5) << QByteArrayList{"a"} << QByteArray("a\r\n") << 2;
-    QTest::newRow("bytes 0x80 to 0xFF")
-        << QByteArray("\x80\xA0\xFF\r\n\xE9t\xE9") << QByteArrayList{"\x80\xA0\xFF", "\xE9t\xE9"}
-        << QByteArray("\x80\xA0\xFF\r\n\xE9t\xE9\r\n") << 0;
-    QTest::newRow("tabs and control bytes stay")
-        << QByteArray("\ta,\x01\x1F\x7F\t\r\n") << QByteArrayList{"\ta,\x01\x1F\x7F\t"}
-        << QByteArray("\ta,\x01\x1F\x7F\t\r\n") << 0;
-    QTest::newRow("byte-order mark kept")
-        << QByteArray("\xEF\xBB\xBF// x\r\n1,A") << QByteArrayList{"\xEF\xBB\xBF// x", "1,A"}
-        << QByteArray("\xEF\xBB\xBF// x\r\n1,A\r\n") << 0;
-    QTest::newRow("every other byte value")
-        << any + "\n" + any << QByteArrayList{any, any} << any + "\r\n" + any + "\r\n"
-        << 0;
-}
-
-void TestLineStore::readAndWriteRules() {
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArrayList, lines);
-    QFETCH(QByteArray, saved);
-    QFETCH(int, nulLine);
-
-    std::size_t foundNul = 99;
-    const LineStore store = LineStore::fromFileText(bufferOf(text), &foundNul);
-    QCOMPARE(linesOf(store), lines);
-    QCOMPARE(foundNul, std::size_t(nulLine));
-    QCOMPARE(fileTextOf(store), saved);
-    QCOMPARE(store.fileTextSize(), std::uint64_t(saved.size()));
-}
-
-void TestLineStore::fileTextInPieces_data() {
-    QTest::addColumn<int>("pieceSize");
-    QTest::newRow("one byte") << 1;
-    QTest::newRow("CR LF split across pieces") << 3;
-    QTest::newRow("shorter than the long line") << 7;
-    QTest::newRow("exactly one line and its break") << 12;
-    QTest::newRow("larger than the text") << 4096;
+TEST(LineStore, ReadAndWriteRules) {
+    const std::string any = allBytesExceptBreaksAndNul();
+    const struct {
+        const char* name;
+        std::string text;
+        Lines lines;
+        std::string saved;
+        std::size_t nulLine; // the line in which a NUL byte ended the text; 0: none
+    } rows[] = {
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, "a\r\nb\r\n", 0},
+        {"lone LF", "a\nb\n", {"a", "b"}, "a\r\nb\r\n", 0},
+        {"lone CR", "a\rb\r", {"a", "b"}, "a\r\nb\r\n", 0},
+        {"mixed breaks count one each",
+         "a\r\nb\nc\rd",
+         {"a", "b", "c", "d"},
+         "a\r\nb\r\nc\r\nd\r\n",
+         0},
+        {"LF CR is a break then an empty line", "a\n\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n", 0},
+        {"CR LF CR LF", "a\r\n\r\nb", {"a", "", "b"}, "a\r\n\r\nb\r\n", 0},
+        {"CR CR is two breaks", "a\r\rb", {"a", "", "b"}, "a\r\n\r\nb\r\n", 0},
+        {"no final break", "a\r\nb", {"a", "b"}, "a\r\nb\r\n", 0},
+        {"one final break adds no line", "a\r\n", {"a"}, "a\r\n", 0},
+        {"two final breaks add one empty line", "a\r\n\r\n", {"a", ""}, "a\r\n\r\n", 0},
+        {"two final lone LF", "a\n\n", {"a", ""}, "a\r\n\r\n", 0},
+        {"empty file", "", {}, "", 0},
+        {"only CR LF", "\r\n", {""}, "\r\n", 0},
+        {"only LF", "\n", {""}, "\r\n", 0},
+        {"only CR", "\r", {""}, "\r\n", 0},
+        {"NUL in the middle ends the text", "a\r\nb\0c\r\nd\r\n"s, {"a", "b"}, "a\r\nb\r\n", 2},
+        {"NUL first gives nothing", "\0a\r\n"s, {}, "", 1},
+        {"NUL right after a break", "a\r\n\0b\r\n"s, {"a"}, "a\r\n", 2},
+        {"NUL between CR and LF", "a\r\0\nb"s, {"a"}, "a\r\n", 2},
+        {"bytes 0x80 to 0xFF",
+         "\x80\xA0\xFF\r\n\xE9t\xE9",
+         {"\x80\xA0\xFF", "\xE9t\xE9"},
+         "\x80\xA0\xFF\r\n\xE9t\xE9\r\n",
+         0},
+        {"tabs and control bytes stay",
+         "\ta,\x01\x1F\x7F\t\r\n",
+         {"\ta,\x01\x1F\x7F\t"},
+         "\ta,\x01\x1F\x7F\t\r\n",
+         0},
+        {"byte-order mark kept",
+         "\xEF\xBB\xBF// x\r\n1,A",
+         {"\xEF\xBB\xBF// x", "1,A"},
+         "\xEF\xBB\xBF// x\r\n1,A\r\n",
+         0},
+        {"every other byte value", any + "\n" + any, {any, any}, any + "\r\n" + any + "\r\n", 0},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        std::size_t foundNul = 99;
+        const LineStore store = LineStore::fromFileText(bufferOf(row.text), &foundNul);
+        EXPECT_EQ(linesOf(store), row.lines);
+        EXPECT_EQ(foundNul, row.nulLine);
+        EXPECT_EQ(fileTextOf(store), row.saved);
+        EXPECT_EQ(store.fileTextSize(), row.saved.size());
+    });
 }
 
 // A save takes the text piece by piece; the pieces must join to exactly the file text, each no
 // larger than asked, replaced and empty lines included.
-void TestLineStore::fileTextInPieces() {
-    QFETCH(int, pieceSize);
-    LineStore store =
-        LineStore::fromFileText(bufferOf("1101,Sword\r\n\r\n// a comment that runs long\n502"));
-    store.replace(3, "502,Orange Potion");
-    store.replace(1, "");
-    QByteArray text;
-    bool oversized = false;
-    const bool whole = store.writeFileText(
-        static_cast<std::size_t>(pieceSize), [&](const char* bytes, std::size_t size) {
-            oversized = oversized || size == 0 || size > static_cast<std::size_t>(pieceSize);
-            text.append(bytes, static_cast<qsizetype>(size));
-            return true;
-        });
-    QVERIFY(whole);
-    QVERIFY(!oversized);
-    QCOMPARE(text,
-             QByteArray("1101,Sword\r\n\r\n// a comment that runs long\r\n502,Orange Potion\r\n"));
-    QCOMPARE(store.fileTextSize(), std::uint64_t(text.size()));
+TEST(LineStore, FileTextInPieces) {
+    const struct {
+        const char* name;
+        std::size_t pieceSize;
+    } rows[] = {
+        {"one byte", 1},
+        {"CR LF split across pieces", 3},
+        {"shorter than the long line", 7},
+        {"exactly one line and its break", 12},
+        {"larger than the text", 4096},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        LineStore store =
+            LineStore::fromFileText(bufferOf("1101,Sword\r\n\r\n// a comment that runs long\n502"));
+        store.replace(3, "502,Orange Potion");
+        store.replace(1, "");
+        std::string text;
+        bool oversized = false;
+        const bool whole =
+            store.writeFileText(row.pieceSize, [&](const char* bytes, std::size_t size) {
+                oversized = oversized || size == 0 || size > row.pieceSize;
+                text.append(bytes, size);
+                return true;
+            });
+        EXPECT_TRUE(whole);
+        EXPECT_FALSE(oversized);
+        EXPECT_EQ(text, "1101,Sword\r\n\r\n// a comment that runs long\r\n502,Orange Potion\r\n");
+        EXPECT_EQ(store.fileTextSize(), text.size());
+    });
 }
 
 // A write that fails (a full disk) ends the text there: no piece is handed out after it.
-void TestLineStore::writerStopsTheText() {
+TEST(LineStore, WriterStopsTheText) {
     const LineStore store = LineStore::fromFileText(bufferOf("aaaa\nbbbb\ncccc\n"));
     int calls = 0;
     const bool whole = store.writeFileText(4, [&calls](const char*, std::size_t) {
         ++calls;
         return calls < 2;
     });
-    QVERIFY(!whole);
-    QCOMPARE(calls, 2);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(calls, 2);
 }
 
 // The break search looks at blocks of bytes; a break must be found wherever it falls in one.
-void TestLineStore::breakFoundAtEveryOffset() {
-    for (int length = 0; length < 70; ++length) {
-        for (const char* brk : {"\r", "\n", "\r\n"}) {
-            const QByteArray first(length, 'x');
-            const QByteArray second(70 - length, 'y');
+TEST(LineStore, BreakFoundAtEveryOffset) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } breaks[] = {{"CR", "\r"}, {"LF", "\n"}, {"CR LF", "\r\n"}};
+    for (std::size_t length = 0; length < 70; ++length) {
+        for (const auto& [name, brk] : breaks) {
+            SCOPED_TRACE(std::string(name) + " after " + std::to_string(length) + " bytes");
+            const std::string first(length, 'x');
+            const std::string second(70 - length, 'y');
             const LineStore store =
                 LineStore::fromFileText(bufferOf(first + brk + second + brk + "z"));
-            const QByteArrayList expected{first, second, "z"};
-            QCOMPARE(linesOf(store), expected);
+            EXPECT_EQ(linesOf(store), (Lines{first, second, "z"}));
         }
     }
 }
 
 // Large enough that text and index both sit in the huge-page mappings.
-void TestLineStore::manyLinesKeepOrder() {
+TEST(LineStore, ManyLinesKeepOrder) {
     const char* breaks[] = {"\r\n", "\n", "\r"};
-    QByteArray text;
-    const int count = 200000;
-    for (int i = 0; i < count; ++i) {
-        text += "1" + QByteArray::number(i) + ",Item" + breaks[i % 3];
+    std::string text;
+    const std::size_t count = 200000;
+    for (std::size_t i = 0; i < count; ++i) {
+        text += "1" + std::to_string(i) + ",Item" + breaks[i % 3];
     }
     const LineStore store = LineStore::fromFileText(bufferOf(text));
-    QCOMPARE(store.size(), std::size_t{count});
-    for (int i : {0, 1, 2, 99999, count - 1}) {
-        QCOMPARE(bytesOf(store.line(static_cast<std::size_t>(i))),
-                 "1" + QByteArray::number(i) + ",Item");
+    ASSERT_EQ(store.size(), count);
+    for (std::size_t i :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{99999}, count - 1}) {
+        EXPECT_EQ(store.line(i), "1" + std::to_string(i) + ",Item");
     }
 }
 
-void TestLineStore::replaceKeepsOthers() {
+TEST(LineStore, ReplaceKeepsOthers) {
     LineStore store = LineStore::fromFileText(bufferOf("501,Red Potion\r\n// heal\r\n502,Orange"));
     store.replace(1, "// healing items");
     const std::string_view replaced = store.line(1);
@@ -233,73 +200,70 @@ void TestLineStore::replaceKeepsOthers() {
     store.replace(2, "502,Orange Potion");
     store.replace(2, "502,Yellow Potion");
 
-    QCOMPARE(linesOf(store), (QByteArrayList{"", "// healing items", "502,Yellow Potion"}));
+    EXPECT_EQ(linesOf(store), (Lines{"", "// healing items", "502,Yellow Potion"}));
     // Views of a replaced line survive replacements of other lines.
-    QCOMPARE(bytesOf(replaced), QByteArray("// healing items"));
-    QCOMPARE(fileTextOf(store), QByteArray("\r\n// healing items\r\n502,Yellow Potion\r\n"));
+    EXPECT_EQ(replaced, "// healing items");
+    EXPECT_EQ(fileTextOf(store), "\r\n// healing items\r\n502,Yellow Potion\r\n");
 }
 
-void TestLineStore::indexOutOfRange() {
+TEST(LineStore, IndexOutOfRange) {
     LineStore store = LineStore::fromFileText(bufferOf("a\r\nb\r\n"));
-    try {
-        store.line(2);
-        QFAIL("no exception");
-    } catch (const ERangeError& e) {
-        QCOMPARE(QByteArray::fromStdString(e.message()),
-                 QByteArray("List index out of bounds (2)"));
-    }
-    QVERIFY_THROWS_EXCEPTION(ERangeError, store.replace(2, "c"));
-    QCOMPARE(linesOf(store), (QByteArrayList{"a", "b"}));
-    QVERIFY_THROWS_EXCEPTION(ERangeError, LineStore().line(0));
-}
-
-void TestLineStore::byteBufferSizes_data() {
-    QTest::addColumn<qsizetype>("size");
-    QTest::addColumn<bool>("mappedNow"); // all pages mapped when the buffer is made
-    const qsizetype huge = qsizetype{2} << 20;
-    QTest::newRow("one byte") << qsizetype{1} << false;
-    QTest::newRow("one small page") << qsizetype{4096} << false;
-    QTest::newRow("just under a huge page") << huge - 1 << false;
-    QTest::newRow("one huge page") << huge << false;
-    QTest::newRow("just over a huge page") << huge + 1 << false;
-    QTest::newRow("several huge pages") << 5 * huge + 3 << false;
-    QTest::newRow("one small page, mapped at once") << qsizetype{4096} << true;
-    QTest::newRow("several huge pages, mapped at once") << 5 * huge + 3 << true;
+    EXPECT_EQ(messageOf<ERangeError>([&] { store.line(2); }), "List index out of bounds (2)");
+    EXPECT_THROW(store.replace(2, "c"), ERangeError);
+    EXPECT_EQ(linesOf(store), (Lines{"a", "b"}));
+    EXPECT_THROW(LineStore().line(0), ERangeError);
 }
 
 // Every byte of the asked size is usable, and shrinking keeps the bytes before the new end.
-void TestLineStore::byteBufferSizes() {
-    QFETCH(qsizetype, size);
-    QFETCH(bool, mappedNow);
-    ByteBuffer buffer(static_cast<std::size_t>(size),
-                      mappedNow ? ByteBuffer::Pages::MappedNow : ByteBuffer::Pages::OnFirstTouch);
-    QCOMPARE(buffer.size(), static_cast<std::size_t>(size));
-    for (qsizetype i = 0; i < size; ++i) {
-        buffer.data()[i] = static_cast<char>(i * 7);
-    }
-    const std::size_t half = buffer.size() / 2;
-    buffer.shrink(half);
-    QCOMPARE(buffer.size(), half);
-    for (std::size_t i = 0; i < half; ++i) {
-        QCOMPARE(buffer.data()[i], static_cast<char>(i * 7));
-    }
-    buffer.shrink(half + 1);
-    QCOMPARE(buffer.size(), half);
-    buffer.shrink(0);
-    QCOMPARE(buffer.size(), std::size_t{0});
+TEST(ByteBuffer, Sizes) {
+    const std::size_t huge = std::size_t{2} << 20;
+    const struct {
+        const char* name;
+        std::size_t size;
+        ByteBuffer::Pages pages;
+    } rows[] = {
+        {"one byte", 1, ByteBuffer::Pages::OnFirstTouch},
+        {"one small page", 4096, ByteBuffer::Pages::OnFirstTouch},
+        {"just under a huge page", huge - 1, ByteBuffer::Pages::OnFirstTouch},
+        {"one huge page", huge, ByteBuffer::Pages::OnFirstTouch},
+        {"just over a huge page", huge + 1, ByteBuffer::Pages::OnFirstTouch},
+        {"several huge pages", 5 * huge + 3, ByteBuffer::Pages::OnFirstTouch},
+        {"one small page, mapped at once", 4096, ByteBuffer::Pages::MappedNow},
+        {"several huge pages, mapped at once", 5 * huge + 3, ByteBuffer::Pages::MappedNow},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        ByteBuffer buffer(row.size, row.pages);
+        ASSERT_EQ(buffer.size(), row.size);
+        for (std::size_t i = 0; i < row.size; ++i) {
+            buffer.data()[i] = static_cast<char>(i * 7);
+        }
+        const std::size_t half = buffer.size() / 2;
+        buffer.shrink(half);
+        ASSERT_EQ(buffer.size(), half);
+        std::size_t firstWrong = half;
+        for (std::size_t i = 0; i < half && firstWrong == half; ++i) {
+            if (buffer.data()[i] != static_cast<char>(i * 7)) {
+                firstWrong = i;
+            }
+        }
+        EXPECT_EQ(firstWrong, half) << "the first byte that changed";
+        buffer.shrink(half + 1);
+        EXPECT_EQ(buffer.size(), half);
+        buffer.shrink(0);
+        EXPECT_EQ(buffer.size(), std::size_t{0});
+    });
 }
 
-void TestLineStore::byteBufferMove() {
+TEST(ByteBuffer, Move) {
     ByteBuffer a(10);
     std::memcpy(a.data(), "0123456789", 10);
     ByteBuffer b(std::move(a));
-    QCOMPARE(a.size(), std::size_t{0});
-    QVERIFY(a.data() == nullptr);
+    EXPECT_EQ(a.size(), std::size_t{0});
+    EXPECT_EQ(a.data(), nullptr);
     ByteBuffer c(3);
     c = std::move(b);
-    QCOMPARE(bytesOf(c), QByteArray("0123456789"));
-    QCOMPARE(b.size(), std::size_t{0});
+    EXPECT_EQ(std::string(c.data(), c.size()), "0123456789");
+    EXPECT_EQ(b.size(), std::size_t{0});
 }
 
-QTEST_APPLESS_MAIN(TestLineStore)
-#include "tst_linestore.moc"
+} // namespace

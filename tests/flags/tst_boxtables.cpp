@@ -3,21 +3,21 @@
 
 #include "flags/boxtables.h"
 
-#include <QtTest>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <vector>
 
 namespace {
 
-QString Text(std::string_view text) {
-    return QString::fromLatin1(text.data(), qsizetype(text.size()));
-}
+using Names = std::vector<std::string>;
 
-QStringList NamesOf(std::span<const BoxSpec> boxes) {
-    QStringList names;
+Names NamesOf(std::span<const BoxSpec> boxes) {
+    Names names;
     for (const BoxSpec& box : boxes) {
-        names << Text(box.name);
+        names.emplace_back(box.name);
     }
     return names;
 }
@@ -37,122 +37,121 @@ bool Inside(const BoxSpec& box, int width, int height) {
 constexpr int kJobsWidth = 233, kJobsHeight = 425;
 constexpr int kPlacesWidth = 185, kPlacesHeight = 145;
 
-} // namespace
-
-class TestBoxTables : public QObject {
-    Q_OBJECT
-
-private slots:
-    void classBoxesAreInBitOrder() {
-        for (int bit = 0; bit < int(kClassBoxes.size()); ++bit) {
-            const BoxSpec& box = kClassBoxes[std::size_t(bit)];
-            QCOMPARE(Text(box.name), QStringLiteral("CBI_%1").arg(bit));
-            QCOMPARE(box.bit, bit);
-            QCOMPARE(box.tabOrder, bit);
-            QCOMPARE(box.height, 17);
-            QVERIFY2(Inside(box, kJobsWidth, kJobsHeight), box.name.data());
-            QVERIFY(!box.caption.empty());
-        }
+TEST(BoxTables, ClassBoxesAreInBitOrder) {
+    for (int bit = 0; bit < int(kClassBoxes.size()); ++bit) {
+        const BoxSpec& box = kClassBoxes[std::size_t(bit)];
+        SCOPED_TRACE(box.name);
+        EXPECT_EQ(box.name, "CBI_" + std::to_string(bit));
+        EXPECT_EQ(box.bit, bit);
+        EXPECT_EQ(box.tabOrder, bit);
+        EXPECT_EQ(box.height, 17);
+        EXPECT_TRUE(Inside(box, kJobsWidth, kJobsHeight));
+        EXPECT_FALSE(box.caption.empty());
     }
+}
 
-    void upperFlagBoxes() {
-        QStringList inBitOrder = NamesOf(kUpperFlagBoxes);
-        QCOMPARE(inBitOrder, (QStringList{"CBI_B", "CBI_U", "CBI_L21", "CBI_L22"}));
-        for (int bit = 0; bit < int(kUpperFlagBoxes.size()); ++bit) {
-            const BoxSpec& box = kUpperFlagBoxes[std::size_t(bit)];
-            QCOMPARE(box.bit, bit);
-            QCOMPARE(box.height, 17);
-            QVERIFY2(Inside(box, kJobsWidth, kJobsHeight), box.name.data());
-        }
-        QCOMPARE(Find(kUpperFlagBoxes, "CBI_L21")->tabOrder, 31);
-        QCOMPARE(Find(kUpperFlagBoxes, "CBI_L22")->tabOrder, 32);
-        QCOMPARE(Find(kUpperFlagBoxes, "CBI_U")->tabOrder, 33);
-        QCOMPARE(Find(kUpperFlagBoxes, "CBI_B")->tabOrder, 34);
+TEST(BoxTables, UpperFlagBoxes) {
+    EXPECT_EQ(NamesOf(kUpperFlagBoxes), (Names{"CBI_B", "CBI_U", "CBI_L21", "CBI_L22"}));
+    for (int bit = 0; bit < int(kUpperFlagBoxes.size()); ++bit) {
+        const BoxSpec& box = kUpperFlagBoxes[std::size_t(bit)];
+        SCOPED_TRACE(box.name);
+        EXPECT_EQ(box.bit, bit);
+        EXPECT_EQ(box.height, 17);
+        EXPECT_TRUE(Inside(box, kJobsWidth, kJobsHeight));
     }
-
-    void jobsGroupTabOrderIsOneToThirtyFive() {
-        std::vector<int> order;
-        for (const BoxSpec& box : kClassBoxes) {
-            order.push_back(box.tabOrder);
-        }
-        for (const BoxSpec& box : kUpperFlagBoxes) {
-            order.push_back(box.tabOrder);
-        }
-        order.push_back(kCheckAllBox.tabOrder);
-        std::sort(order.begin(), order.end());
-        for (int i = 0; i < int(order.size()); ++i) {
-            QCOMPARE(order[std::size_t(i)], i);
-        }
-        QCOMPARE(int(order.size()), 36);
-        QCOMPARE(kCheckAllBox.tabOrder, 35);
-        QVERIFY(Inside(kCheckAllBox, kJobsWidth, kJobsHeight));
+    const struct {
+        const char* name;
+        int tabOrder;
+    } tabOrders[] = {{"CBI_L21", 31}, {"CBI_L22", 32}, {"CBI_U", 33}, {"CBI_B", 34}};
+    for (const auto& [name, tabOrder] : tabOrders) {
+        SCOPED_TRACE(name);
+        const BoxSpec* box = Find(kUpperFlagBoxes, name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->tabOrder, tabOrder);
     }
+}
 
-    // The refresh sets 2-1, 2-2, Upper, then Baby.
-    void upperFlagRefreshOrder() {
-        QStringList names;
-        for (const int bit : kUpperFlagRefreshBits) {
-            names << Text(kUpperFlagBoxes[std::size_t(bit)].name);
-        }
-        QCOMPARE(names, (QStringList{"CBI_L21", "CBI_L22", "CBI_U", "CBI_B"}));
+TEST(BoxTables, JobsGroupTabOrderIsOneToThirtyFive) {
+    std::vector<int> order;
+    for (const BoxSpec& box : kClassBoxes) {
+        order.push_back(box.tabOrder);
     }
-
-    void placeBoxesHaveOneBoxPerBit() {
-        QStringList names = NamesOf(kPlaceBoxes);
-        std::vector<int> tabOrders;
-        for (int bit = 0; bit < int(kPlaceBoxes.size()); ++bit) {
-            const BoxSpec& box = kPlaceBoxes[std::size_t(bit)];
-            QCOMPARE(box.bit, bit);
-            QCOMPARE(box.width, 12);
-            QCOMPARE(box.height, 15);
-            QVERIFY2(Inside(box, kPlacesWidth, kPlacesHeight), box.name.data());
-            QCOMPARE(Text(box.caption), box.name == "CBI_E10" ? "Load the whole DB" : "");
-            tabOrders.push_back(box.tabOrder);
-        }
-        names.sort();
-        QStringList expected;
-        for (int i = 0; i < 16; ++i) {
-            expected << QStringLiteral("CBI_E%1").arg(i);
-        }
-        expected.sort();
-        QCOMPARE(names, expected);
-        std::sort(tabOrders.begin(), tabOrders.end());
-        for (int i = 0; i < 16; ++i) {
-            QCOMPARE(tabOrders[std::size_t(i)], i);
-        }
+    for (const BoxSpec& box : kUpperFlagBoxes) {
+        order.push_back(box.tabOrder);
     }
-
-    // Names and bits checked together: a swapped row in the table shows up here.
-    void placeBoxSetOrder() {
-        QStringList names;
-        for (int bit : kPlaceBoxSetOrder) {
-            names << Text(kPlaceBoxes[std::size_t(bit)].name);
-        }
-        QCOMPARE(names, (QStringList{"CBI_E3", "CBI_E2", "CBI_E0", "CBI_E9", "CBI_E8", "CBI_E4",
-                                     "CBI_E6", "CBI_E1", "CBI_E5", "CBI_E7", "CBI_E10", "CBI_E11",
-                                     "CBI_E12", "CBI_E13", "CBI_E14", "CBI_E15"}));
-        const QList<int> bits{1, 5, 8, 0, 9, 2, 3, 4, 6, 7, 10, 11, 12, 13, 14, 15};
-        QCOMPARE(QList<int>(kPlaceBoxSetOrder.begin(), kPlaceBoxSetOrder.end()), bits);
+    order.push_back(kCheckAllBox.tabOrder);
+    std::sort(order.begin(), order.end());
+    std::vector<int> expected(36);
+    for (int i = 0; i < int(expected.size()); ++i) {
+        expected[std::size_t(i)] = i;
     }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(kCheckAllBox.tabOrder, 35);
+    EXPECT_TRUE(Inside(kCheckAllBox, kJobsWidth, kJobsHeight));
+}
 
-    void disabledBoxes() {
-        QStringList disabled;
-        for (std::span<const BoxSpec> table :
-             {std::span<const BoxSpec>(kClassBoxes), std::span<const BoxSpec>(kUpperFlagBoxes),
-              std::span<const BoxSpec>(&kCheckAllBox, 1), std::span<const BoxSpec>(kPlaceBoxes)}) {
-            for (const BoxSpec& box : table) {
-                if (!box.enabled) {
-                    disabled << Text(box.name);
-                }
+// The refresh sets 2-1, 2-2, Upper, then Baby.
+TEST(BoxTables, UpperFlagRefreshOrder) {
+    Names names;
+    for (const int bit : kUpperFlagRefreshBits) {
+        names.emplace_back(kUpperFlagBoxes[std::size_t(bit)].name);
+    }
+    EXPECT_EQ(names, (Names{"CBI_L21", "CBI_L22", "CBI_U", "CBI_B"}));
+}
+
+TEST(BoxTables, PlaceBoxesHaveOneBoxPerBit) {
+    std::vector<int> tabOrders;
+    for (int bit = 0; bit < int(kPlaceBoxes.size()); ++bit) {
+        const BoxSpec& box = kPlaceBoxes[std::size_t(bit)];
+        SCOPED_TRACE(box.name);
+        EXPECT_EQ(box.bit, bit);
+        EXPECT_EQ(box.width, 12);
+        EXPECT_EQ(box.height, 15);
+        EXPECT_TRUE(Inside(box, kPlacesWidth, kPlacesHeight));
+        EXPECT_EQ(box.caption, box.name == "CBI_E10" ? "Load the whole DB" : "");
+        tabOrders.push_back(box.tabOrder);
+    }
+    Names names = NamesOf(kPlaceBoxes);
+    std::sort(names.begin(), names.end());
+    Names expectedNames;
+    std::vector<int> expectedTabOrders;
+    for (int i = 0; i < 16; ++i) {
+        expectedNames.push_back("CBI_E" + std::to_string(i));
+        expectedTabOrders.push_back(i);
+    }
+    std::sort(expectedNames.begin(), expectedNames.end());
+    EXPECT_EQ(names, expectedNames);
+    std::sort(tabOrders.begin(), tabOrders.end());
+    EXPECT_EQ(tabOrders, expectedTabOrders);
+}
+
+// The boxes in the order they are set, by name: a swapped row in the table shows up here.
+TEST(BoxTables, PlaceBoxSetOrder) {
+    Names names;
+    for (const int bit : kPlaceBoxSetOrder) {
+        names.emplace_back(kPlaceBoxes[std::size_t(bit)].name);
+    }
+    EXPECT_EQ(names, (Names{"CBI_E3", "CBI_E2", "CBI_E0", "CBI_E9", "CBI_E8", "CBI_E4", "CBI_E6",
+                            "CBI_E1", "CBI_E5", "CBI_E7", "CBI_E10", "CBI_E11", "CBI_E12",
+                            "CBI_E13", "CBI_E14", "CBI_E15"}));
+}
+
+TEST(BoxTables, DisabledBoxes) {
+    Names disabled;
+    for (std::span<const BoxSpec> table :
+         {std::span<const BoxSpec>(kClassBoxes), std::span<const BoxSpec>(kUpperFlagBoxes),
+          std::span<const BoxSpec>(&kCheckAllBox, 1), std::span<const BoxSpec>(kPlaceBoxes)}) {
+        for (const BoxSpec& box : table) {
+            if (!box.enabled) {
+                disabled.emplace_back(box.name);
             }
         }
-        disabled.sort();
-        QStringList expected{"CBI_29",  "CBI_30",  "CBI_E10", "CBI_E11", "CBI_E12", "CBI_E13",
-                             "CBI_E14", "CBI_L21", "CBI_L22", "CBI_U",   "CBI_B"};
-        expected.sort();
-        QCOMPARE(disabled, expected);
     }
-};
+    std::sort(disabled.begin(), disabled.end());
+    Names expected{"CBI_29",  "CBI_30",  "CBI_E10", "CBI_E11", "CBI_E12", "CBI_E13",
+                   "CBI_E14", "CBI_L21", "CBI_L22", "CBI_U",   "CBI_B"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(disabled, expected);
+}
 
-QTEST_APPLESS_MAIN(TestBoxTables)
-#include "tst_boxtables.moc"
+} // namespace

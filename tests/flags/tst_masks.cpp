@@ -2,124 +2,118 @@
 
 #include "flags/boxtables.h"
 #include "flags/masks.h"
+#include "tests/support/rows.h"
 
-#include <QtTest>
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
+using Names = std::vector<std::string>;
+
 template <std::size_t N>
-std::array<bool, N> CheckedByBit(const std::array<BoxSpec, N>& table, const QStringList& names) {
+std::array<bool, N> CheckedByBit(const std::array<BoxSpec, N>& table, const Names& names) {
     std::array<bool, N> checked{};
-    for (const QString& name : names) {
-        const auto box = std::find_if(table.begin(), table.end(), [&](const BoxSpec& row) {
-            return QLatin1String(row.name.data(), qsizetype(row.name.size())) == name;
-        });
+    for (const std::string& name : names) {
+        const auto box = std::find_if(table.begin(), table.end(),
+                                      [&](const BoxSpec& row) { return row.name == name; });
         if (box == table.end()) {
-            qFatal("no box named %s", qPrintable(name));
+            throw std::invalid_argument("no box named " + name);
         }
         checked[static_cast<std::size_t>(box->bit)] = true;
     }
     return checked;
 }
 
-QStringList Names(const QString& prefix, int first, int last) {
-    QStringList names;
+Names NumberedNames(const std::string& prefix, int first, int last) {
+    Names names;
     for (int i = first; i <= last; ++i) {
-        names << prefix + QString::number(i);
+        names.push_back(prefix + std::to_string(i));
     }
     return names;
 }
 
-} // namespace
-
-class TestMasks : public QObject {
-    Q_OBJECT
-
-private slots:
-    void classMask_data() {
-        QTest::addColumn<QStringList>("checked");
-        QTest::addColumn<QByteArray>("text");
-
-        QTest::newRow("none") << QStringList{} << QByteArray("");
-        QTest::newRow("Novice") << QStringList{"CBI_0"} << QByteArray("1");
-        QTest::newRow("Novice and Swordman") << QStringList{"CBI_0", "CBI_1"} << QByteArray("3");
-        QTest::newRow("Knight") << QStringList{"CBI_7"} << QByteArray("128");
-        QTest::newRow("n/a 30") << QStringList{"CBI_30"} << QByteArray("1073741824");
-        QTest::newRow("all 31") << Names("CBI_", 0, 30) << QByteArray("2147483647");
-    }
-    void classMask() {
-        QFETCH(QStringList, checked);
-        QFETCH(QByteArray, text);
-        const std::int32_t mask = ClassMaskOfBits(CheckedByBit(kClassBoxes, checked));
-        QCOMPARE(QByteArray::fromStdString(MaskText(mask)), text);
-    }
-
-    void placeMask_data() {
-        QTest::addColumn<QStringList>("checked");
-        QTest::addColumn<QByteArray>("text");
-
-        QTest::newRow("none") << QStringList{} << QByteArray("");
-        QTest::newRow("mouth") << QStringList{"CBI_E9"} << QByteArray("1");
-        QTest::newRow("sword") << QStringList{"CBI_E3"} << QByteArray("2");
-        QTest::newRow("hair") << QStringList{"CBI_E0"} << QByteArray("256");
-        QTest::newRow("band across the eyes") << QStringList{"CBI_E8"} << QByteArray("512");
-        QTest::newRow("first margin box") << QStringList{"CBI_E10"} << QByteArray("1024");
-        QTest::newRow("arrow") << QStringList{"CBI_E15"} << QByteArray("32768");
-        QTest::newRow("all eleven enabled")
-            << Names("CBI_E", 0, 9) + QStringList{"CBI_E15"} << QByteArray("33791");
-        QTest::newRow("all 16") << Names("CBI_E", 0, 15) << QByteArray("65535");
-    }
-    void placeMask() {
-        QFETCH(QStringList, checked);
-        QFETCH(QByteArray, text);
-        const std::int32_t mask = PlaceMaskOfBits(CheckedByBit(kPlaceBoxes, checked));
-        QCOMPARE(QByteArray::fromStdString(MaskText(mask)), text);
-    }
-
-    // The text comes from the text order, not from a comparison with 0: a negative mask, which
-    // the boxes never give, sorts before "0" as well.
-    void maskText_data() {
-        QTest::addColumn<int>("mask");
-        QTest::addColumn<QByteArray>("text");
-
-        QTest::newRow("0") << 0 << QByteArray("");
-        QTest::newRow("1") << 1 << QByteArray("1");
-        QTest::newRow("10") << 10 << QByteArray("10");
-        QTest::newRow("largest") << 2147483647 << QByteArray("2147483647");
-        QTest::newRow("-1") << -1 << QByteArray("");
-    }
-    void maskText() {
-        QFETCH(int, mask);
-        QFETCH(QByteArray, text);
-        QCOMPARE(QByteArray::fromStdString(MaskText(mask)), text);
-    }
-
-    void limitPlaceValue_data() {
-        QTest::addColumn<int>("value");
-        QTest::addColumn<int>("limited");
-
-        QTest::newRow("0") << 0 << 0;
-        QTest::newRow("1") << 1 << 1;
-        QTest::newRow("32767") << 32767 << 32767;
-        QTest::newRow("32768 is the last kept") << 32768 << 32768;
-        QTest::newRow("32769") << 32769 << 65535;
-        QTest::newRow("33000") << 33000 << 65535;
-        QTest::newRow("40000") << 40000 << 65535;
-        QTest::newRow("65535") << 65535 << 65535;
-        QTest::newRow("65536") << 65536 << 65535;
-        QTest::newRow("largest") << 2147483647 << 65535;
-        QTest::newRow("-1, also 0xFFFFFFFF") << -1 << 65535;
-        QTest::newRow("smallest") << (-2147483647 - 1) << 65535;
-    }
-    void limitPlaceValue() {
-        QFETCH(int, value);
-        QFETCH(int, limited);
-        QCOMPARE(LimitPlaceValue(value), limited);
-    }
+// The boxes checked, by name, and the text of the mask they make.
+struct MaskRow {
+    const char* name;
+    Names checked;
+    std::string text;
 };
 
-QTEST_APPLESS_MAIN(TestMasks)
-#include "tst_masks.moc"
+TEST(Masks, ClassMask) {
+    const MaskRow rows[] = {
+        {"none", {}, ""},
+        {"Novice", {"CBI_0"}, "1"},
+        {"Novice and Swordman", {"CBI_0", "CBI_1"}, "3"},
+        {"Knight", {"CBI_7"}, "128"},
+        {"n/a 30", {"CBI_30"}, "1073741824"},
+        {"all 31", NumberedNames("CBI_", 0, 30), "2147483647"},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(MaskText(ClassMaskOfBits(CheckedByBit(kClassBoxes, row.checked))), row.text);
+    });
+}
+
+TEST(Masks, PlaceMask) {
+    Names allElevenEnabled = NumberedNames("CBI_E", 0, 9);
+    allElevenEnabled.push_back("CBI_E15");
+    const MaskRow rows[] = {
+        {"none", {}, ""},
+        {"mouth", {"CBI_E9"}, "1"},
+        {"sword", {"CBI_E3"}, "2"},
+        {"hair", {"CBI_E0"}, "256"},
+        {"band across the eyes", {"CBI_E8"}, "512"},
+        {"first margin box", {"CBI_E10"}, "1024"},
+        {"arrow", {"CBI_E15"}, "32768"},
+        {"all eleven enabled", allElevenEnabled, "33791"},
+        {"all 16", NumberedNames("CBI_E", 0, 15), "65535"},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(MaskText(PlaceMaskOfBits(CheckedByBit(kPlaceBoxes, row.checked))), row.text);
+    });
+}
+
+// The text comes from the text order, not from a comparison with 0: a negative mask, which
+// the boxes never give, sorts before "0" as well.
+TEST(Masks, MaskText) {
+    const struct {
+        std::int32_t mask;
+        std::string text;
+    } rows[] = {
+        {0, ""}, {1, "1"}, {10, "10"}, {2147483647, "2147483647"}, {-1, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.mask);
+        EXPECT_EQ(MaskText(row.mask), row.text);
+    }
+}
+
+TEST(Masks, LimitPlaceValue) {
+    const struct {
+        const char* name;
+        std::int32_t value;
+        std::int32_t limited;
+    } rows[] = {
+        {"0", 0, 0},
+        {"1", 1, 1},
+        {"32767", 32767, 32767},
+        {"32768 is the last kept", 32768, 32768},
+        {"32769", 32769, 65535},
+        {"33000", 33000, 65535},
+        {"40000", 40000, 65535},
+        {"65535", 65535, 65535},
+        {"65536", 65536, 65535},
+        {"largest", 2147483647, 65535},
+        {"-1, also 0xFFFFFFFF", -1, 65535},
+        {"smallest", -2147483647 - 1, 65535},
+    };
+    forEachRow(rows, [&](const auto& row) { EXPECT_EQ(LimitPlaceValue(row.value), row.limited); });
+}
+
+} // namespace

@@ -1,278 +1,241 @@
-#include "bytes.h"
+// Field cutting, positions, substrings and the integer text syntax, byte by byte.
 
-#include "record/scan.h"
 #include "core/exceptions.h"
+#include "record/scan.h"
+#include "tests/support/messageof.h"
+#include "tests/support/rows.h"
 
-#include <QTest>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
+
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+
+TEST(Scan, FieldAt) {
+    const struct {
+        const char* name;
+        std::string text;
+        char separator;
+        std::int32_t number;
+        std::string expected;
+    } rows[] = {
+        {"first", "a,b,c", ',', 1, "a"},
+        {"middle", "a,b,c", ',', 2, "b"},
+        {"last runs to end", "a,b,c", ',', 3, "c"},
+        {"zero", "a,b,c", ',', 0, ""},
+        {"negative", "a,b,c", ',', -1, ""},
+        {"lowest number", "a,b,c", ',', kMin, ""},
+        {"beyond last", "a,b,c", ',', 4, ""},
+        {"highest number", "a,b,c", ',', kMax, ""},
+        {"separator first", ",a", ',', 1, ""},
+        {"after leading sep", ",a", ',', 2, "a"},
+        {"adjacent separators", "a,,b", ',', 2, ""},
+        {"after adjacent", "a,,b", ',', 3, "b"},
+        {"separator last", "a,", ',', 2, ""},
+        {"no separator", "abc", ',', 1, "abc"},
+        {"no separator, 2", "abc", ',', 2, ""},
+        {"only separators", ",,,", ',', 4, ""},
+        {"empty text", "", ',', 1, ""},
+        {"blanks kept", " a , b ", ',', 2, " b "},
+        {"other separator", "a,b;c", ';', 1, "a,b"},
+        {"high byte separator", "\xe9t\xe9\xff\xe0", '\xff', 2, "\xe0"},
+        {"high bytes kept",
+         "x,\xe9p\xe9"
+         "e,y",
+         ',', 2,
+         "\xe9p\xe9"
+         "e"},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(FieldAt(row.text, row.separator, row.number), row.expected);
+    });
+}
+
+TEST(Scan, NthCharPos) {
+    const struct {
+        const char* name;
+        std::string text;
+        char c;
+        std::int32_t number;
+        std::int32_t expected;
+    } rows[] = {
+        {"inside", "ab{c}", '{', 1, 3},
+        {"missing is length + 1", "ab", '{', 1, 3},
+        {"last character", "ab{", '{', 1, 3},
+        {"only character", "{", '{', 1, 1},
+        {"first character", "{x", '{', 1, 1},
+        {"second occurrence", "a{b{c", '{', 2, 4},
+        {"fewer occurrences", "a{b{c", '{', 3, 6},
+        {"second is last", "{a{", '{', 2, 3},
+        // The count is compared after each position: with 0 the scan stops at once unless the
+        // first byte is the one counted.
+        {"zero, first differs", "ab{", '{', 0, 1},
+        {"zero, first matches", "{ab", '{', 0, 4},
+        {"negative", "a{b", '{', -1, 4},
+        {"lowest number", "{{{", '{', kMin, 4},
+        {"high byte", "a\x80\xff", '\xff', 1, 3},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(NthCharPos(row.text, row.c, row.number), row.expected);
+    });
+}
+
+TEST(Scan, NthCharPosRejectsEmptyText) {
+    EXPECT_EQ(messageOf<ERangeError>([] { NthCharPos("", '{', 1); }), "Range check error");
+}
+
+TEST(Scan, LeftText) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t count;
+        std::string expected;
+    } rows[] = {
+        {"shorter", "abcdef", 3, "abc"},
+        {"count above length", "ab", 24, "ab"},
+        {"count equals length", "abc", 3, "abc"},
+        {"zero", "abc", 0, ""},
+        {"negative", "abc", -1, ""},
+        {"lowest count", "abc", kMin, ""},
+        {"highest count", "abc", kMax, "abc"},
+        {"empty text", "", 5, ""},
+        {"26 letters to 24", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 24, "ABCDEFGHIJKLMNOPQRSTUVWX"},
+    };
+    forEachRow(rows,
+               [&](const auto& row) { EXPECT_EQ(LeftText(row.text, row.count), row.expected); });
+}
+
+TEST(Scan, MidText) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t position;
+        std::int32_t count;
+        std::string expected;
+    } rows[] = {
+        {"to the end", "abc{x}", 4, 1000, "{x}"},
+        {"inside", "abcdef", 2, 3, "bcd"},
+        {"last byte", "abc", 3, 5, "c"},
+        {"past the end", "abc", 4, 1000, ""},
+        {"position 0 is 1", "abc", 0, 2, "ab"},
+        {"negative position", "abc", -7, 2, "ab"},
+        {"lowest position", "abc", kMin, 9, "abc"},
+        {"count 0", "abc", 2, 0, ""},
+        {"negative count", "abc", 2, -1, ""},
+        {"highest count", "abc", 2, kMax, "bc"},
+        {"highest position", "abc", kMax, kMax, ""},
+        {"empty text", "", 1, 1, ""},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(MidText(row.text, row.position, row.count), row.expected);
+    });
+}
+
+TEST(Scan, TextToIntAccepts) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t expected;
+    } rows[] = {
+        {"decimal", "12", 12},
+        {"leading space", " 12", 12},
+        {"leading spaces, hex", "   $1F", 31},
+        {"plus", "+12", 12},
+        {"minus", "-12", -12},
+        {"spaces then minus", "  -5", -5},
+        {"zero", "0", 0},
+        {"minus zero", "-0", 0},
+        {"leading zeros", "007", 7},
+        {"dollar", "$1F", 31},
+        {"dollar lower case", "$fF", 255},
+        {"x", "x1f", 31},
+        {"X", "X1f", 31},
+        {"0x", "0x1F", 31},
+        {"0X", "0X1F", 31},
+        {"all bits", "0xFFFFFFFF", -1},
+        {"top bit", "$80000000", kMin},
+        {"hex highest", "0x7FFFFFFF", kMax},
+        {"hex leading zeros", "0x00000000FFFFFFFF", -1},
+        {"hex just under check", "$0FFFFFFF0", -16},
+        {"highest", "2147483647", kMax},
+        {"lowest", "-2147483648", kMin},
+        {"plus highest", "+2147483647", kMax},
+        {"decimal leading zeros", "-00000000002147483648", kMin},
+    };
+    forEachRow(rows, [&](const auto& row) { EXPECT_EQ(TextToInt(row.text), row.expected); });
+}
+
+// The message carries the whole text as it was passed, blanks included: written out in full
+// for the texts that are or end in blanks, and built from the text for the others.
+TEST(Scan, TextToIntRejects) {
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"inner space", "1 2"},
+        {"space after sign", "- 12"},
+        {"sign only", "-"},
+        {"two signs", "+-1"},
+        {"minus hex", "-0x10"},
+        {"plus dollar", "+$10"},
+        {"0x alone", "0x"},
+        {"dollar alone", "$"},
+        {"x alone", "x"},
+        {"sign after prefix", "$-1"},
+        {"space after prefix", "$ 1"},
+        {"not a hex digit", "0x1G"},
+        {"letter after digits", "1a"},
+        {"one above highest", "2147483648"},
+        {"one below lowest", "-2147483649"},
+        {"caught before digit", "21474836470"},
+        {"32 bits unsigned", "4294967295"},
+        {"33 bits hex", "0x100000000"},
+        {"leading tab", "\t12"},
+        {"trailing tab", "12\t"},
+        {"high byte", "1\xb2"},
+        {"words", "Long Sword"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(messageOf<EConvertError>([&] { TextToInt(row.text); }),
+                  "'" + row.text + "' is not a valid integer value");
+    }
+    const struct {
+        const char* name;
+        std::string text;
+        std::string message;
+    } blankRows[] = {
+        {"trailing space", "12 ", "'12 ' is not a valid integer value"},
+        {"empty", "", "'' is not a valid integer value"},
+        {"blank", " ", "' ' is not a valid integer value"},
+    };
+    forEachRow(blankRows, [&](const auto& row) {
+        EXPECT_EQ(messageOf<EConvertError>([&] { TextToInt(row.text); }), row.message);
+    });
+}
+
+TEST(Scan, IntToText) {
+    const struct {
+        const char* name;
+        std::int32_t value;
+        std::string expected;
+    } rows[] = {
+        {"zero", 0, "0"},
+        {"minus one", -1, "-1"},
+        {"minus five", -5, "-5"},
+        {"round number", 1000000, "1000000"},
+        {"highest", kMax, "2147483647"},
+        {"lowest", kMin, "-2147483648"},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(IntToText(row.value), row.expected);
+        EXPECT_EQ(TextToInt(IntToText(row.value)), row.value);
+    });
+}
+
 } // namespace
-
-class TestScan : public QObject {
-    Q_OBJECT
-
-private slots:
-    void fieldAt_data();
-    void fieldAt();
-    void nthCharPos_data();
-    void nthCharPos();
-    void nthCharPosRejectsEmptyText();
-    void leftText_data();
-    void leftText();
-    void midText_data();
-    void midText();
-    void textToIntAccepts_data();
-    void textToIntAccepts();
-    void textToIntRejects_data();
-    void textToIntRejects();
-    void textToIntMessage_data();
-    void textToIntMessage();
-    void intToText_data();
-    void intToText();
-};
-
-void TestScan::fieldAt_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<char>("separator");
-    QTest::addColumn<std::int32_t>("number");
-    QTest::addColumn<QByteArray>("expected");
-
-    QTest::newRow("first") << QByteArray("a,b,c") << ',' << 1 << QByteArray("a");
-    QTest::newRow("middle") << QByteArray("a,b,c") << ',' << 2 << QByteArray("b");
-    QTest::newRow("last runs to end") << QByteArray("a,b,c") << ',' << 3 << QByteArray("c");
-    QTest::newRow("zero") << QByteArray("a,b,c") << ',' << 0 << QByteArray();
-    QTest::newRow("negative") << QByteArray("a,b,c") << ',' << -1 << QByteArray();
-    QTest::newRow("lowest number") << QByteArray("a,b,c") << ',' << kMin << QByteArray();
-    QTest::newRow("beyond last") << QByteArray("a,b,c") << ',' << 4 << QByteArray();
-    QTest::newRow("highest number") << QByteArray("a,b,c") << ',' << kMax << QByteArray();
-    QTest::newRow("separator first") << QByteArray(",a") << ',' << 1 << QByteArray();
-    QTest::newRow("after leading sep") << QByteArray(",a") << ',' << 2 << QByteArray("a");
-    QTest::newRow("adjacent separators") << QByteArray("a,,b") << ',' << 2 << QByteArray();
-    QTest::newRow("after adjacent") << QByteArray("a,,b") << ',' << 3 << QByteArray("b");
-    QTest::newRow("separator last") << QByteArray("a,") << ',' << 2 << QByteArray();
-    QTest::newRow("no separator") << QByteArray("abc") << ',' << 1 << QByteArray("abc");
-    QTest::newRow("no separator, 2") << QByteArray("abc") << ',' << 2 << QByteArray();
-    QTest::newRow("only separators") << QByteArray(",,,") << ',' << 4 << QByteArray();
-    QTest::newRow("empty text") << QByteArray() << ',' << 1 << QByteArray();
-    QTest::newRow("blanks kept") << QByteArray(" a , b ") << ',' << 2 << QByteArray(" b ");
-    QTest::newRow("other separator") << QByteArray("a,b;c") << ';' << 1 << QByteArray("a,b");
-    QTest::newRow("high byte separator")
-        << QByteArray("\xe9t\xe9\xff\xe0") << '\xff' << 2 << QByteArray("\xe0");
-    QTest::newRow("high bytes kept") << QByteArray("x,\xe9p\xe9"
-                                                   "e,y")
-                                     << ',' << 2
-                                     << QByteArray("\xe9p\xe9"
-                                                   "e");
-}
-
-void TestScan::fieldAt() {
-    QFETCH(QByteArray, text);
-    QFETCH(char, separator);
-    QFETCH(std::int32_t, number);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(bytes(FieldAt(stdText(text), separator, number)), expected);
-}
-
-void TestScan::nthCharPos_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<char>("c");
-    QTest::addColumn<std::int32_t>("number");
-    QTest::addColumn<std::int32_t>("expected");
-
-    QTest::newRow("inside") << QByteArray("ab{c}") << '{' << 1 << 3;
-    QTest::newRow("missing is length + 1") << QByteArray("ab") << '{' << 1 << 3;
-    QTest::newRow("last character") << QByteArray("ab{") << '{' << 1 << 3;
-    QTest::newRow("only character") << QByteArray("{") << '{' << 1 << 1;
-    QTest::newRow("first character") << QByteArray("{x") << '{' << 1 << 1;
-    QTest::newRow("second occurrence") << QByteArray("a{b{c") << '{' << 2 << 4;
-    QTest::newRow("fewer occurrences") << QByteArray("a{b{c") << '{' << 3 << 6;
-    QTest::newRow("second is last") << QByteArray("{a{") << '{' << 2 << 3;
-    // The count is compared after each position: with 0 the scan stops at once unless the
-    // first byte is the one counted.
-    QTest::newRow("zero, first differs") << QByteArray("ab{") << '{' << 0 << 1;
-    QTest::newRow("zero, first matches") << QByteArray("{ab") << '{' << 0 << 4;
-    QTest::newRow("negative") << QByteArray("a{b") << '{' << -1 << 4;
-    QTest::newRow("lowest number") << QByteArray("{{{") << '{' << kMin << 4;
-    QTest::newRow("high byte") << QByteArray("a\x80\xff") << '\xff' << 1 << 3;
-}
-
-void TestScan::nthCharPos() {
-    QFETCH(QByteArray, text);
-    QFETCH(char, c);
-    QFETCH(std::int32_t, number);
-    QFETCH(std::int32_t, expected);
-    QCOMPARE(NthCharPos(stdText(text), c, number), expected);
-}
-
-void TestScan::nthCharPosRejectsEmptyText() {
-    QCOMPARE(messageOf<ERangeError>([] { NthCharPos("", '{', 1); }),
-             QByteArray("Range check error"));
-}
-
-void TestScan::leftText_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<std::int32_t>("count");
-    QTest::addColumn<QByteArray>("expected");
-
-    QTest::newRow("shorter") << QByteArray("abcdef") << 3 << QByteArray("abc");
-    QTest::newRow("count above length") << QByteArray("ab") << 24 << QByteArray("ab");
-    QTest::newRow("count equals length") << QByteArray("abc") << 3 << QByteArray("abc");
-    QTest::newRow("zero") << QByteArray("abc") << 0 << QByteArray();
-    QTest::newRow("negative") << QByteArray("abc") << -1 << QByteArray();
-    QTest::newRow("lowest count") << QByteArray("abc") << kMin << QByteArray();
-    QTest::newRow("highest count") << QByteArray("abc") << kMax << QByteArray("abc");
-    QTest::newRow("empty text") << QByteArray() << 5 << QByteArray();
-    QTest::newRow("26 letters to 24")
-        << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZ") << 24 << QByteArray("ABCDEFGHIJKLMNOPQRSTUVWX");
-}
-
-void TestScan::leftText() {
-    QFETCH(QByteArray, text);
-    QFETCH(std::int32_t, count);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(bytes(LeftText(stdText(text), count)), expected);
-}
-
-void TestScan::midText_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<std::int32_t>("position");
-    QTest::addColumn<std::int32_t>("count");
-    QTest::addColumn<QByteArray>("expected");
-
-    QTest::newRow("to the end") << QByteArray("abc{x}") << 4 << 1000 << QByteArray("{x}");
-    QTest::newRow("inside") << QByteArray("abcdef") << 2 << 3 << QByteArray("bcd");
-    QTest::newRow("last byte") << QByteArray("abc") << 3 << 5 << QByteArray("c");
-    QTest::newRow("past the end") << QByteArray("abc") << 4 << 1000 << QByteArray();
-    QTest::newRow("position 0 is 1") << QByteArray("abc") << 0 << 2 << QByteArray("ab");
-    QTest::newRow("negative position") << QByteArray("abc") << -7 << 2 << QByteArray("ab");
-    QTest::newRow("lowest position") << QByteArray("abc") << kMin << 9 << QByteArray("abc");
-    QTest::newRow("count 0") << QByteArray("abc") << 2 << 0 << QByteArray();
-    QTest::newRow("negative count") << QByteArray("abc") << 2 << -1 << QByteArray();
-    QTest::newRow("highest count") << QByteArray("abc") << 2 << kMax << QByteArray("bc");
-    QTest::newRow("highest position") << QByteArray("abc") << kMax << kMax << QByteArray();
-    QTest::newRow("empty text") << QByteArray() << 1 << 1 << QByteArray();
-}
-
-void TestScan::midText() {
-    QFETCH(QByteArray, text);
-    QFETCH(std::int32_t, position);
-    QFETCH(std::int32_t, count);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(bytes(MidText(stdText(text), position, count)), expected);
-}
-
-void TestScan::textToIntAccepts_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<std::int32_t>("expected");
-
-    QTest::newRow("decimal") << QByteArray("12") << 12;
-    QTest::newRow("leading space") << QByteArray(" 12") << 12;
-    QTest::newRow("leading spaces, hex") << QByteArray("   $1F") << 31;
-    QTest::newRow("plus") << QByteArray("+12") << 12;
-    QTest::newRow("minus") << QByteArray("-12") << -12;
-    QTest::newRow("spaces then minus") << QByteArray("  -5") << -5;
-    QTest::newRow("zero") << QByteArray("0") << 0;
-    QTest::newRow("minus zero") << QByteArray("-0") << 0;
-    QTest::newRow("leading zeros") << QByteArray("007") << 7;
-    QTest::newRow("dollar") << QByteArray("$1F") << 31;
-    QTest::newRow("dollar lower case") << QByteArray("$fF") << 255;
-    QTest::newRow("x") << QByteArray("x1f") << 31;
-    QTest::newRow("X") << QByteArray("X1f") << 31;
-    QTest::newRow("0x") << QByteArray("0x1F") << 31;
-    QTest::newRow("0X") << QByteArray("0X1F") << 31;
-    QTest::newRow("all bits") << QByteArray("0xFFFFFFFF") << -1;
-    QTest::newRow("top bit") << QByteArray("$80000000") << kMin;
-    QTest::newRow("hex highest") << QByteArray("0x7FFFFFFF") << kMax;
-    QTest::newRow("hex leading zeros") << QByteArray("0x00000000FFFFFFFF") << -1;
-    QTest::newRow("hex just under check") << QByteArray("$0FFFFFFF0") << -16;
-    QTest::newRow("highest") << QByteArray("2147483647") << kMax;
-    QTest::newRow("lowest") << QByteArray("-2147483648") << kMin;
-    QTest::newRow("plus highest") << QByteArray("+2147483647") << kMax;
-    QTest::newRow("decimal leading zeros") << QByteArray("-00000000002147483648") << kMin;
-}
-
-void TestScan::textToIntAccepts() {
-    QFETCH(QByteArray, text);
-    QFETCH(std::int32_t, expected);
-    QCOMPARE(TextToInt(stdText(text)), expected);
-}
-
-void TestScan::textToIntRejects_data() {
-    QTest::addColumn<QByteArray>("text");
-
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("space") << QByteArray(" ");
-    QTest::newRow("trailing space") << QByteArray("12 ");
-    QTest::newRow("inner space") << QByteArray("1 2");
-    QTest::newRow("space after sign") << QByteArray("- 12");
-    QTest::newRow("sign only") << QByteArray("-");
-    QTest::newRow("two signs") << QByteArray("+-1");
-    QTest::newRow("minus hex") << QByteArray("-0x10");
-    QTest::newRow("plus dollar") << QByteArray("+$10");
-    QTest::newRow("0x alone") << QByteArray("0x");
-    QTest::newRow("dollar alone") << QByteArray("$");
-    QTest::newRow("x alone") << QByteArray("x");
-    QTest::newRow("sign after prefix") << QByteArray("$-1");
-    QTest::newRow("space after prefix") << QByteArray("$ 1");
-    QTest::newRow("not a hex digit") << QByteArray("0x1G");
-    QTest::newRow("letter after digits") << QByteArray("1a");
-    QTest::newRow("one above highest") << QByteArray("2147483648");
-    QTest::newRow("one below lowest") << QByteArray("-2147483649");
-    QTest::newRow("caught before digit") << QByteArray("21474836470");
-    QTest::newRow("32 bits unsigned") << QByteArray("4294967295");
-    QTest::newRow("33 bits hex") << QByteArray("0x100000000");
-    QTest::newRow("leading tab") << QByteArray("\t12");
-    QTest::newRow("trailing tab") << QByteArray("12\t");
-    QTest::newRow("high byte") << QByteArray("1\xb2");
-    QTest::newRow("words") << QByteArray("Long Sword");
-}
-
-void TestScan::textToIntRejects() {
-    QFETCH(QByteArray, text);
-    // The message carries the whole text as it was passed, blanks included.
-    QCOMPARE(messageOf<EConvertError>([&] { TextToInt(stdText(text)); }),
-             "'" + text + "' is not a valid integer value");
-}
-
-void TestScan::textToIntMessage_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("message");
-
-    QTest::newRow("trailing space")
-        << QByteArray("12 ") << QByteArray("'12 ' is not a valid integer value");
-    QTest::newRow("empty") << QByteArray() << QByteArray("'' is not a valid integer value");
-    QTest::newRow("blank") << QByteArray(" ") << QByteArray("' ' is not a valid integer value");
-}
-
-void TestScan::textToIntMessage() {
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArray, message);
-    QCOMPARE(messageOf<EConvertError>([&] { TextToInt(stdText(text)); }), message);
-}
-
-void TestScan::intToText_data() {
-    QTest::addColumn<std::int32_t>("value");
-    QTest::addColumn<QByteArray>("expected");
-
-    QTest::newRow("zero") << 0 << QByteArray("0");
-    QTest::newRow("minus one") << -1 << QByteArray("-1");
-    QTest::newRow("minus five") << -5 << QByteArray("-5");
-    QTest::newRow("round number") << 1000000 << QByteArray("1000000");
-    QTest::newRow("highest") << kMax << QByteArray("2147483647");
-    QTest::newRow("lowest") << kMin << QByteArray("-2147483648");
-}
-
-void TestScan::intToText() {
-    QFETCH(std::int32_t, value);
-    QFETCH(QByteArray, expected);
-    QCOMPARE(bytes(IntToText(value)), expected);
-    QCOMPARE(TextToInt(IntToText(value)), value);
-}
-
-QTEST_APPLESS_MAIN(TestScan)
-#include "tst_scan.moc"
