@@ -17,6 +17,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +189,35 @@ void createNew(const FilePath& path, const Target& target, const LineStore& line
     temporary.keep();
 }
 
+// The attributes a user sets on a file, which a new file does not have.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Gives the new file the old one's access list (with its protection from inheritance) and
+// attributes. False when that cannot be had: then only a write in place keeps them.
+bool takeOver(const Target& target, const std::wstring& written) {
+    const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+    DWORD needed = 0;
+    GetFileSecurityW(target.path.c_str(), what, nullptr, 0, &needed);
+    std::vector<unsigned char> descriptor(needed);
+    if (needed == 0 || !GetFileSecurityW(target.path.c_str(), what, descriptor.data(), needed,
+                                         &needed)) {
+        return false;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (!GetSecurityDescriptorControl(descriptor.data(), &control, &revision)) {
+        return false;
+    }
+    const SECURITY_INFORMATION protection = (control & SE_DACL_PROTECTED) != 0
+                                                ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    const DWORD attributes = target.attributes & kKeptAttributes;
+    return SetFileSecurityW(written.c_str(), what | protection, descriptor.data()) &&
+           SetFileAttributesW(written.c_str(),
+                              attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
 // The new text through ReplaceFileW. False, with the old file as it was, when the replace
 // would lose something or is refused; throws when the write itself fails.
 bool replaceWhole(const Target& target, const LineStore& lines) {
@@ -200,6 +230,11 @@ bool replaceWhole(const Target& target, const LineStore& lines) {
         return false; // a folder we may not create files in, for one
     }
     RemovedUnlessKept temporary(written);
+    // ReplaceFileW carries these over itself; given to the new file first, they are kept also
+    // where it does not (Wine's keeps neither).
+    if (!takeOver(target, written)) {
+        return false;
+    }
     // With a backup name, a replace that fails halfway leaves the old file under one of the two
     // names, never under none.
     const std::wstring backup = nameBeside(target, L"~");

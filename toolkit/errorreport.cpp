@@ -55,10 +55,11 @@ const std::string& ApplicationTitle() {
 }
 
 std::string ErrorReportText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        return message + '.';
+    std::string text = message;
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
+        text += '.'; // appended, not message + '.': GCC 12 warns falsely of overlap at -O3
     }
-    return message;
+    return text;
 }
 
 void ShowErrorReport(const std::string& message, MessageEncoding encoding) {

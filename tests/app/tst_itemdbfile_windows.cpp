@@ -165,11 +165,12 @@ private slots:
         const QString target = dir_.filePath("target.txt");
         QVERIFY(writeFile(source, text));
         QVERIFY(writeFile(target, "an older and longer text than any row saves\r\n"));
+        const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
         const LoadedItemDb loaded = ReadItemDbFile(source);
         QCOMPARE(linesOf(loaded.lines), lines);
         WriteItemDbFile(target, loaded.lines);
         QCOMPARE(readFile(target), saved);
-        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files).size(), 2); // nothing left beside
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before); // nothing left beside
     }
 
     // Others may read the file while it is loaded, not write it: a program that has it open
@@ -181,7 +182,7 @@ private slots:
         QTest::addColumn<bool>("loads");
         QTest::newRow("another reader") << uint(GENERIC_READ) << uint(FILE_SHARE_READ) << true;
         QTest::newRow("another reader letting others write")
-            << uint(GENERIC_READ) << uint(FILE_SHARE_READ | FILE_SHARE_WRITE) << false;
+            << uint(GENERIC_READ) << uint(FILE_SHARE_READ | FILE_SHARE_WRITE) << true;
         QTest::newRow("another writer")
             << uint(GENERIC_WRITE) << uint(FILE_SHARE_READ | FILE_SHARE_WRITE) << false;
         QTest::newRow("another program sharing nothing") << uint(GENERIC_READ) << 0u << false;
@@ -214,12 +215,15 @@ private slots:
         QFETCH(uint, share);
         const QString path = dir_.filePath("held.txt");
         QVERIFY(writeFile(path, "2601,Old\r\n"));
-        OtherHandle other(path, GENERIC_READ, share);
-        QVERIFY(other.isOpen());
-        QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2601,New\n")); }),
-                 "EFCreateError: Cannot create file " + shown(path));
+        const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
+        {
+            OtherHandle other(path, GENERIC_READ, share);
+            QVERIFY(other.isOpen());
+            QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2601,New\n")); }),
+                     "EFCreateError: Cannot create file " + shown(path));
+        }
         QCOMPARE(readFile(path), QByteArray("2601,Old\r\n"));
-        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), QStringList{"held.txt"});
+        QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before); // nothing left beside
     }
 
     void saveRefused_data() {

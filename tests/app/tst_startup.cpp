@@ -132,7 +132,7 @@ private slots:
         SetErrorReportDisplay(nullptr);
 
         QCOMPARE(watching->windowAtExecute, QStringList{"hidden"});
-        QCOMPARE(reports, reportsMissing ? QStringList{"Cannot open file " + missing + ". @hidden"}
+        QCOMPARE(reports, reportsMissing ? QStringList{"Cannot open file " + QDir::toNativeSeparators(missing) + ". @hidden"}
                                          : QStringList());
         QVERIFY(!form->isVisible());
 
@@ -207,7 +207,7 @@ private slots:
         (action == "load" ? f.form->ActionLoadDB : f.form->ActionSaveDB)->trigger();
 
         QVERIFY(dialog->Drained());
-        QCOMPARE(reportsOf(f), report.isEmpty() ? QStringList() : QStringList{report + path + "."});
+        QCOMPARE(reportsOf(f), report.isEmpty() ? QStringList() : QStringList{report + QDir::toNativeSeparators(path) + "."});
         QCOMPARE(listLines(*f.form), lines);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
         QCOMPARE(editorState(*f.form), shown);
@@ -247,13 +247,13 @@ private slots:
     // then the report names the file and the line, so that the user knows not to save over it.
     void nulByteIsReported() {
         FormFixture f;
-        const QString path = f.writeFile("nul.txt", std::string("// weapons\r\n") + kFirst +
+        const QString path = f.writeFile("cut-short.txt", std::string("// weapons\r\n") + kFirst +
                                                         std::string("\r\n502,Fro\0st\r\n", 14));
         f.open->Next(path);
         f.form->ActionLoadDB->trigger();
         QCOMPARE(listLines(*f.form), (QStringList{"// weapons", kFirst, "502,Fro"}));
         QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
-        QCOMPARE(reportsOf(f), QStringList{"File " + path +
+        QCOMPARE(reportsOf(f), QStringList{"File " + QDir::toNativeSeparators(path) +
                                            " holds a NUL byte in line 3: the text after it was "
                                            "not loaded."});
     }
@@ -261,6 +261,9 @@ private slots:
     // A name that is not UTF-8 reaches the handlers with its bytes: the load reads that file,
     // and a save under the same answer writes it, not a second file under the name as shown.
     void nameThatIsNotUtf8() {
+#ifdef Q_OS_WIN
+        QSKIP("Windows names files in UTF-16: no name holds bytes that are not a text");
+#endif
         FormFixture f;
         const QByteArray folder = QFile::encodeName(f.dir.path());
         const FilePath path = FilePath::fromNative(folder + "/it\xE9ms.txt");

@@ -45,24 +45,55 @@ wait_for_file() {
     return 1
 }
 
+# Waits up to 30 s for a visible window other than the main window and Wine's desktop (the
+# system's file dialogs have no name here), and prints its id and geometry as shell words.
+dialog_window() {
+    local id
+    for _ in $(seq 150); do
+        for id in $(xdotool search --onlyvisible --name '.*' 2>/dev/null); do
+            [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$caption" ] && continue
+            eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)" || continue
+            if [ "$WIDTH" -ge 300 ] && [ "$WIDTH" -lt 1024 ] && [ "$HEIGHT" -ge 200 ]; then
+                echo "WINDOW=$id X=$X Y=$Y WIDTH=$WIDTH HEIGHT=$HEIGHT"
+                return 0
+            fi
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
+# Types a path into the file name field of the system's file dialog (left of its bottom
+# right corner) and confirms it.
+answer_dialog() {
+    local geometry
+    geometry=$(dialog_window) || fail "no $1 dialog"
+    eval "$geometry"
+    sleep 1
+    screenshot "$1-dialog"
+    xdotool mousemove --sync $((X + WIDTH - 290)) $((Y + HEIGHT - 41)) click 1
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$(winepath -w "$2")"
+    xdotool key Return
+}
+
 # A click at a point of the main window's client area (below the menu bar).
 click_client() {
     xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
     sleep 0.5
 }
 
-QT_QPA_PLATFORM=windows:fontengine=freetype wine "$exe" >"$work/tallyforge.log" 2>&1 &
+# Wine passes on no variable named QT_*, only WINE-prefixed ones. The FreeType font engine:
+# Wine's GDI drops the capital I of Liberation Sans at this size.
+WINEQT_QPA_PLATFORM=windows:fontengine=freetype wine "$exe" >"$work/tallyforge.log" 2>&1 &
 app=$!
 
-# The open dialog comes before the main window: type the path into its file name field.
-dialog=$(window '^Open$') || fail "no open dialog"
-sleep 1
-screenshot startup-dialog
+# The open dialog comes before the main window.
+dialog_window >/dev/null || fail "no open dialog"
 xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1 &&
     fail "the main window appeared before the open dialog"
-xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" || true
-xdotool type --delay 20 "$(winepath -w "$copy")"
-xdotool key Return
+answer_dialog startup "$copy"
 
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
 sleep 1
@@ -85,11 +116,7 @@ screenshot line-selected
 xdotool key alt+f
 sleep 0.5
 xdotool key s
-dialog=$(window '^Save As$') || fail "no save dialog"
-sleep 1
-xdotool windowactivate --sync "$dialog" 2>/dev/null || xdotool windowfocus "$dialog" || true
-xdotool type --delay 20 "$(winepath -w "$saved")"
-xdotool key Return
+answer_dialog save "$saved"
 wait_for_file "$saved" || fail "nothing saved to $saved"
 sleep 1
 screenshot after-save
