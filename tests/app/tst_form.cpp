@@ -3,6 +3,7 @@
 // expectations are the layout written out control by control, not read back from the tables
 // the form is built from, so a slip in either shows here.
 
+#include "tests/support/children.h"
 #include "tests/support/formfixture.h"
 
 #include <QAction>
@@ -166,23 +167,15 @@ QStringList expectedTabOrder(bool enabledOnly) {
     return order;
 }
 
-QWidget* widgetNamed(TForm1& form, const QString& name) {
-    auto* widget = form.findChild<QWidget*>(name);
-    if (widget == nullptr) {
-        qFatal("no control %s", qPrintable(name));
-    }
-    return widget;
-}
-
 // Every control of the window with its geometry; the labels of labelled edits under
 // "<edit>.label", since they have no name of their own.
 std::map<QString, QRect> geometries(TForm1& form) {
     std::map<QString, QRect> result;
     for (const Control& control : kControls) {
-        QWidget* widget = widgetNamed(form, control.name);
+        QWidget* widget = childNamed(form, control.name);
         result[control.name] = widget->geometry();
         if (auto* edit = qobject_cast<LabeledEdit*>(widget)) {
-            result[QString(control.name) + ".label"] = edit->EditLabel()->geometry();
+            result[QString(control.name) + ".label"] = labelOf(edit)->geometry();
         }
     }
     return result;
@@ -268,9 +261,9 @@ private slots:
     void controls() {
         QFETCH(const Control*, control);
         TForm1& form = *shown_->form;
-        QWidget* widget = widgetNamed(form, control->name);
+        QWidget* widget = childNamed(form, control->name);
         QWidget* parent =
-            *control->parent == '\0' ? form.centralWidget() : widgetNamed(form, control->parent);
+            *control->parent == '\0' ? form.centralWidget() : childNamed(form, control->parent);
         QCOMPARE(widget->parentWidget(), parent);
         QCOMPARE(widget->pos(), QPoint(control->left, control->top));
         QVERIFY(widget->isVisible());
@@ -291,9 +284,8 @@ private slots:
             auto* edit = qobject_cast<LabeledEdit*>(widget);
             QVERIFY(edit != nullptr);
             QCOMPARE(widget->size(), size);
-            QLabel* label = edit->EditLabel();
+            QLabel* label = labelOf(edit); // the label whose buddy the edit is
             QCOMPARE(label->text(), QString(control->caption));
-            QCOMPARE(label->buddy(), widget);
             QVERIFY(label->isVisible());
             // Right edge 3 pixels before the edit, vertically centred on it (rounded down).
             QCOMPARE(label->geometry().right() + 1, control->left - 3);
@@ -400,7 +392,7 @@ private slots:
     void entries() {
         QFETCH(QString, combo);
         QFETCH(QStringList, entries);
-        auto* box = qobject_cast<ComboBox*>(widgetNamed(*shown_->form, combo));
+        auto* box = qobject_cast<ComboBox*>(childNamed(*shown_->form, combo));
         QStringList shown;
         for (int i = 0; i < box->count(); ++i) {
             shown << box->itemText(i);
@@ -506,7 +498,7 @@ private slots:
         QFETCH(QString, expected);
         FormFixture f;
         QVERIFY(f.show());
-        auto* target = qobject_cast<Edit*>(widgetNamed(*f.form, edit));
+        auto* target = childNamed<Edit>(*f.form, edit);
         if (before.startsWith("select:")) {
             f.load({"501," + before.mid(7).toStdString() + ",Jn,4,1,1,1,1,1,1,1,,0,2,,1,1,1,1,{}"});
             f.clickLine(0);

@@ -54,14 +54,6 @@ void pressKeys(const QString& keys) {
     }
 }
 
-template <typename Control> Control* named(const FormFixture& f, const QString& name) {
-    auto* control = f.form->findChild<Control*>(name);
-    if (control == nullptr) {
-        qFatal("no control named %s", qPrintable(name));
-    }
-    return control;
-}
-
 std::vector<bool> states(const auto& boxes) {
     std::vector<bool> checked;
     for (const CheckBox* box : boxes) {
@@ -184,7 +176,7 @@ private slots:
         FormFixture f;
         start(f, {kHood, kCap, "// end"}, 1);
         QCOMPARE(bytes(f.line(1)), QByteArray(kCap));
-        auto* edit = named<Edit>(f, control);
+        auto* edit = childNamed<Edit>(*f.form, control);
         clickOn(edit);
         QTest::keyClick(edit, Qt::Key_End);
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -278,9 +270,9 @@ private slots:
         if (leaveTo == "Tab") {
             pressKeys("\t");
         } else if (leaveTo.startsWith("CBI_")) {
-            clickBox(named<CheckBox>(f, leaveTo));
+            clickBox(childNamed<CheckBox>(*f.form, leaveTo));
         } else {
-            clickOn(named<QWidget>(f, leaveTo));
+            clickOn(childNamed<QWidget>(*f.form, leaveTo));
         }
         QVERIFY(QApplication::focusWidget() != f.form->LEI_LOC);
         QCOMPARE(bytes(f.line(0)), expected);
@@ -349,7 +341,7 @@ private slots:
         QFETCH(QByteArray, expected);
         FormFixture f;
         start(f, {kCap}, 0);
-        clickOn(named<ComboBox>(f, control));
+        clickOn(childNamed<ComboBox>(*f.form, control));
         pressKeys(keys);
         QCOMPARE(bytes(f.line(0)), expected);
         QCOMPARE(reportsText(f), QByteArray());

@@ -1,10 +1,11 @@
 // The notification rules of every control kind, driven through real Qt events.
 
+#include "core/exceptions.h"
+#include "tests/support/storeof.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 #include "toolkit/errorreport.h"
-#include "core/exceptions.h"
 #include "toolkit/listbox.h"
 
 #include <QAbstractItemModelTester>
@@ -14,13 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-LineStore StoreOf(const char* text) {
-    const std::string bytes(text);
-    ByteBuffer buffer(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), buffer.data());
-    return LineStore::fromFileText(std::move(buffer));
-}
 
 const QStringList kTypes = {"0 - Potion / Food", "1 - (Why we use 11 instead of 1?)",
                             "2 - Usable Item",   "3 - Etc",
@@ -79,7 +73,7 @@ private slots:
         list_->SetItemHeight(13);
         modelTester_ = new QAbstractItemModelTester(
             list_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, window_);
-        list_->SetLines(StoreOf("alpha\r\nbeta\r\ngamma\r\ndelta\r\n"));
+        list_->SetLines(storeOf("alpha\r\nbeta\r\ngamma\r\ndelta\r\n"));
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_));
         log_.clear();
@@ -327,7 +321,7 @@ private slots:
 
     void loadingLinesLeavesNoneSelected() {
         list_->SetItemIndex(2);
-        list_->SetLines(StoreOf("one\r\ntwo\r\n"));
+        list_->SetLines(storeOf("one\r\ntwo\r\n"));
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(list_->Count(), std::size_t(2));
         QCOMPARE(log_, QStringList());
