@@ -13,14 +13,14 @@
 namespace {
 
 // A record line already in the editor's own form, so that selecting it changes nothing but
-// what the boxes rewrite.
+// what the boxes rewrite. Its script holds a comma, which every rebuild must keep.
 std::string Record(const QString& job, const QString& upper, const QString& place,
                    const std::string& id = "501") {
     return id + ",Ember_Pick,Ember Pick,4,100,50,10,12,0,1,2," + job.toStdString() + "," +
-           upper.toStdString() + ",2," + place.toStdString() + ",1,5,1,3,{}";
+           upper.toStdString() + ",2," + place.toStdString() + ",1,5,1,3,{ bonus str,1; }";
 }
 
-// Field n (from 1) of a record line whose fields hold no comma.
+// Field n (from 1 to 19) of a record line whose fields before the script hold no comma.
 QString Field(const std::string& line, int n) {
     return QString::fromStdString(line).section(',', n - 1, n - 1);
 }
@@ -238,13 +238,14 @@ private slots:
         QCOMPARE(fixture.reportList(), QStringList());
     }
 
-    // Leaving the Place edit sets the place boxes from its text. The text is typed by the user
-    // (each keystroke already stored in the line), then the focus leaves by Tab or by a click on
-    // a place box, in which case the text is applied first and the clicked box toggles after.
+    // Leaving the Place edit sets the place boxes from its text, which they rewrite when a box
+    // changed. The text is typed by the user (each keystroke already stored in the line), then
+    // the focus leaves by Tab, by a click on another edit, or by a click on a place box, in
+    // which case the text is applied first and the clicked box toggles after.
     void placeTextLeft_data() {
         QTest::addColumn<QString>("place");   // of the selected line, sets the boxes first
         QTest::addColumn<QString>("typed");   // into LEI_LOC
-        QTest::addColumn<QString>("leaveBy"); // "Tab" or the name of a place box to click
+        QTest::addColumn<QString>("leaveBy"); // "Tab", or the name of a control to click
         QTest::addColumn<int>("expMask");     // of the place boxes afterwards
         QTest::addColumn<QString>("expPlace");
         QTest::addColumn<QString>("report");
@@ -289,6 +290,12 @@ private slots:
         QTest::newRow("0x10 changes a box") << ""
                                             << "0x10"
                                             << "Tab" << 16 << "16" << none;
+        QTest::newRow("0x100 already shown stays") << "256"
+                                                   << "0x100"
+                                                   << "Tab" << 256 << "0x100" << none;
+        QTest::newRow("0x10, click on an edit") << "256"
+                                                << "0x10"
+                                                << "LEI_ID" << 16 << "16" << none;
         QTest::newRow("abc") << "3"
                              << "abc"
                              << "Tab" << 3 << "abc"
@@ -302,6 +309,10 @@ private slots:
         QTest::newRow("text first, then the box clears") << ""
                                                          << "2"
                                                          << "CBI_E3" << 0 << "" << none;
+        // The text clears the hair box (bit 8) the line had; the click checks it again.
+        QTest::newRow("text first, then the box it cleared") << "256"
+                                                             << "1"
+                                                             << "CBI_E0" << 257 << "257" << none;
     }
 
     void placeTextLeft() {
@@ -325,14 +336,17 @@ private slots:
 
         if (leaveBy == "Tab") {
             QTest::keyClick(form.LEI_LOC, Qt::Key_Tab);
+        } else if (leaveBy.startsWith("CBI_")) {
+            clickBox(childNamed<CheckBox>(form, leaveBy));
         } else {
-            QTest::mouseClick(childNamed<CheckBox>(form, leaveBy), Qt::LeftButton);
+            clickOn(childNamed(form, leaveBy));
         }
 
         QVERIFY(!form.LEI_LOC->hasFocus());
         QCOMPARE(PlaceMaskFromBoxes(form.CBI_Place), expMask);
         QCOMPARE(Text(form.LEI_LOC), expPlace);
         QCOMPARE(fixture.line(0), Record("", "0", expPlace));
+        QCOMPARE(form.LEI_ITEM->Text(), fixture.line(0));
         QCOMPARE(fixture.reportList(), report.isNull() ? QStringList() : QStringList{report});
     }
 

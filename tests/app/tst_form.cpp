@@ -462,74 +462,43 @@ private slots:
         QVERIFY2(wrong.empty(), describe(wrong).constData());
     }
 
-    // The 24-character limit binds what the user types into NAME and JNAME only; the program's
-    // text stays whole, and a longer selected name arrives cut to 24 by the selection itself.
+    // Which edits carry the 24-character limit: NAME and JNAME, not the others. What the limit
+    // does with program text and over-long input is tested on the edit itself (tst_controls),
+    // a paste into the names in tst_userinput.
     void typingLimit_data() {
         QTest::addColumn<QString>("edit");
-        QTest::addColumn<QString>("before"); // "select:<name>" selects a line with that NAME
-        QTest::addColumn<QString>("keys");   // typed at the end; "<BS>" is Backspace
+        QTest::addColumn<bool>("pasted"); // else typed key by key
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
         const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        const QString n24(24, 'n');
-        const QString n30(30, 'n');
-        QTest::newRow("NAME takes 24 typed") << "LEI_NAME"
-                                             << "" << letters << letters.left(24);
-        QTest::newRow("JNAME takes 24 typed") << "LEI_JNAME"
-                                              << "" << letters << letters.left(24);
-        QTest::newRow("ID has no limit") << "LEI_ID"
-                                         << "" << letters + letters << letters + letters;
-        QTest::newRow("SCRIPT has no limit") << "LEI_SCRIPT"
-                                             << "" << letters + letters << letters + letters;
-        QTest::newRow("selected 24 then typed") << "LEI_NAME"
-                                                << "select:" + n24 << "x" << n24;
-        QTest::newRow("selected 30 arrives whole") << "LEI_NAME"
-                                                   << "select:" + n30 << "" << n30;
-        QTest::newRow("selected 30 refuses typing") << "LEI_NAME"
-                                                    << "select:" + n30 << "x" << n30;
-        QTest::newRow("selected 24 may shrink")
-            << "LEI_NAME"
-            << "select:" + n24 << "<BS>x" << QString(23, 'n') + "x";
+        QTest::newRow("NAME takes 24 typed") << "LEI_NAME" << false << letters << letters.left(24);
+        QTest::newRow("JNAME takes 24 typed")
+            << "LEI_JNAME" << false << letters << letters.left(24);
+        QTest::newRow("ID has no limit")
+            << "LEI_ID" << false << letters + letters << letters + letters;
+        QTest::newRow("SCRIPT has no limit")
+            << "LEI_SCRIPT" << false << letters + letters << letters + letters;
+        QTest::newRow("SCRIPT takes a paste whole")
+            << "LEI_SCRIPT" << true << QString(30, 'p') << QString(30, 'p');
     }
     void typingLimit() {
         QFETCH(QString, edit);
-        QFETCH(QString, before);
-        QFETCH(QString, keys);
+        QFETCH(bool, pasted);
+        QFETCH(QString, text);
         QFETCH(QString, expected);
         FormFixture f;
         QVERIFY(f.show());
         auto* target = childNamed<Edit>(*f.form, edit);
-        if (before.startsWith("select:")) {
-            f.load({"501," + before.mid(7).toStdString() + ",Jn,4,1,1,1,1,1,1,1,,0,2,,1,1,1,1,{}"});
-            f.clickLine(0);
-            QCOMPARE(f.form->ListBoxI->ItemIndex(), 0);
-        }
         QTest::mouseClick(target, Qt::LeftButton);
         QTest::keyClick(target, Qt::Key_End);
-        const QStringList parts = keys.split("<BS>");
-        for (int i = 0; i < parts.size(); ++i) {
-            if (i > 0) {
-                QTest::keyClick(target, Qt::Key_Backspace);
-            }
-            QTest::keyClicks(target, parts[i]);
+        if (pasted) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(target, text);
         }
         QCOMPARE(QString::fromStdString(target->Text()), expected);
-    }
-
-    // A paste is user input too: a name edit takes the part of it that fits in 24 characters.
-    void pasteIntoNameIsLimited() {
-        FormFixture f;
-        QVERIFY(f.show());
-        for (LabeledEdit* edit : {f.form->LEI_NAME, f.form->LEI_JNAME}) {
-            QApplication::clipboard()->setText(QString(30, 'p'));
-            QTest::mouseClick(edit, Qt::LeftButton);
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(edit->Text(), std::string(24, 'p'));
-        }
-        // While the same paste into an edit without a limit arrives whole.
-        QTest::mouseClick(f.form->LEI_SCRIPT, Qt::LeftButton);
-        QTest::keyClick(f.form->LEI_SCRIPT, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.form->LEI_SCRIPT->Text(), std::string(30, 'p'));
     }
 };
 

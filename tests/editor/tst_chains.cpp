@@ -15,15 +15,12 @@ namespace {
 const char* const kCap = "20,Cap,Cap,5,100,50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }";
 const char* const kHood = "21,Hood,Hood,5,200,100,20,,2,,1,,0,1,,,5,1,7,{}";
 
-// Rows of kCap's line after Price or Job is given another text.
+// kCap's line after Price or Job is given another text.
 QByteArray capWithPrice(const char* price) {
     return QByteArray("20,Cap,Cap,5,") + price + ",50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }";
 }
 QByteArray capWithJob(const char* job) {
     return QByteArray("20,Cap,Cap,5,100,50,10,,1,,0,") + job + ",15,2,256,,1,1,4,{ raise def,1; }";
-}
-QByteArray capWithPlace(const char* place) {
-    return QByteArray("20,Cap,Cap,5,100,50,10,,1,,0,3,15,2,") + place + ",,1,1,4,{ raise def,1; }";
 }
 
 // Key presses go where the keyboard focus is, as a user's keys do. '\b' is Backspace,
@@ -228,74 +225,6 @@ private slots:
         clickBox(f.form->CBI_Class[2]); // "Mage"
         QCOMPARE(f.form->LEI_JOB->Text(), "7");
         QCOMPARE(bytes(f.line(0)), capWithJob("7"));
-    }
-
-    // The Place text goes into the line as typed; when the focus leaves the edit it sets the
-    // boxes, which rewrite the text when a box changed.
-    void placeTextOnLeave_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("leaveTo"); // the control clicked, or "Tab"
-        QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<QString>("report");
-        // kCap checks only the hair box (bit 8, 256).
-        QTest::newRow("hex by Tab") << "0x10"
-                                    << "Tab" << capWithPlace("16") << "";
-        QTest::newRow("hex, click on an edit") << "0x10"
-                                               << "LEI_ID" << capWithPlace("16") << "";
-        QTest::newRow("same mask written differently") << "0x100"
-                                                       << "Tab" << capWithPlace("0x100") << "";
-        // The leave runs before the clicked box toggles: bit 0 first, then the hair box off.
-        QTest::newRow("click on a place box") << "1"
-                                              << "CBI_E0" << capWithPlace("257") << "";
-        QTest::newRow("above 32768") << "40000"
-                                     << "Tab" << capWithPlace("65535") << "";
-        QTest::newRow("not an integer")
-            << "abc"
-            << "Tab" << capWithPlace("abc") << "'abc' is not a valid integer value.";
-        QTest::newRow("empty") << ""
-                               << "Tab" << capWithPlace("") << "";
-    }
-    void placeTextOnLeave() {
-        QFETCH(QString, typed);
-        QFETCH(QString, leaveTo);
-        QFETCH(QByteArray, expected);
-        QFETCH(QString, report);
-        FormFixture f;
-        start(f, {kCap}, 0);
-        const std::vector<bool> boxesBefore = states(f.form->CBI_Place);
-        retype(f.form->LEI_LOC, typed);
-        QCOMPARE(bytes(f.line(0)), capWithPlace(typed.toLatin1().constData()));
-        QVERIFY(states(f.form->CBI_Place) == boxesBefore); // nothing applied while typing
-
-        if (leaveTo == "Tab") {
-            pressKeys("\t");
-        } else if (leaveTo.startsWith("CBI_")) {
-            clickBox(childNamed<CheckBox>(*f.form, leaveTo));
-        } else {
-            clickOn(childNamed<QWidget>(*f.form, leaveTo));
-        }
-        QVERIFY(QApplication::focusWidget() != f.form->LEI_LOC);
-        QCOMPARE(bytes(f.line(0)), expected);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), expected);
-        QCOMPARE(reportsText(f), report.isEmpty() ? QByteArray() : report.toLatin1() + '\n');
-        if (!report.isEmpty() || typed.isEmpty()) {
-            QVERIFY(states(f.form->CBI_Place) == boxesBefore);
-        }
-    }
-
-    // Moving the focus from the Place edit to another line of the list applies the Place text
-    // to the line it was typed for, before the new line is selected.
-    void placeTextThenOtherLine() {
-        FormFixture f;
-        start(f, {kCap, kHood}, 0);
-        retype(f.form->LEI_LOC, "0x10");
-        QCOMPARE(bytes(f.line(0)), capWithPlace("0x10"));
-        f.clickLine(1);
-        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(bytes(f.line(0)), capWithPlace("16"));
-        QCOMPARE(bytes(f.line(1)), QByteArray(kHood));
-        QCOMPARE(f.form->LEI_LOC->Text(), "");
-        QCOMPARE(reportsText(f), QByteArray());
     }
 
     // The drop-downs put the selected index into the line, never their text.
