@@ -24,6 +24,10 @@ namespace {
 
 enum class Kind { List, Edit, Combo, Group, Label, Image, Box };
 
+// The class of each kind of control, in the order of Kind.
+const char* const kClassOf[] = {"ListBox", "LabeledEdit", "ComboBox", "QGroupBox",
+                                "QLabel",  "QLabel",      "CheckBox"};
+
 // One control: where it sits (relative to the client area of its parent: the window's client
 // area below the menu, or a group box), its caption (for a labelled edit, its label's), whether
 // it is enabled, and its tab position inside its parent (-1: takes no focus).
@@ -268,22 +272,22 @@ private slots:
         QCOMPARE(widget->pos(), QPoint(control->left, control->top));
         QVERIFY(widget->isVisible());
         QCOMPARE(widget->isEnabled(), control->enabled);
-        const QSize size(control->width, control->height);
+        QVERIFY2(widget->inherits(kClassOf[static_cast<int>(control->kind)]),
+                 widget->metaObject()->className());
+        if (control->kind != Kind::Label) { // a label's size follows its caption
+            QCOMPARE(widget->size(), QSize(control->width, control->height));
+        }
 
         switch (control->kind) {
         case Kind::List: {
-            auto* list = qobject_cast<ListBox*>(widget);
-            QVERIFY(list != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* list = static_cast<ListBox*>(widget);
             QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
             QCOMPARE(list->verticalHeader()->defaultSectionSize(), 13);
             QVERIFY(!list->isSortingEnabled());
             break;
         }
         case Kind::Edit: {
-            auto* edit = qobject_cast<LabeledEdit*>(widget);
-            QVERIFY(edit != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* edit = static_cast<LabeledEdit*>(widget);
             QLabel* label = labelOf(edit); // the label whose buddy the edit is
             QCOMPARE(label->text(), QString(control->caption));
             QVERIFY(label->isVisible());
@@ -296,24 +300,19 @@ private slots:
             break;
         }
         case Kind::Combo: {
-            auto* combo = qobject_cast<ComboBox*>(widget);
-            QVERIFY(combo != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* combo = static_cast<ComboBox*>(widget);
             QVERIFY(combo->isEditable());
             break;
         }
         case Kind::Group: {
-            auto* group = qobject_cast<QGroupBox*>(widget);
-            QVERIFY(group != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* group = static_cast<QGroupBox*>(widget);
             QCOMPARE(group->title(), QString(control->caption));
             QVERIFY(!group->isCheckable());
             QVERIFY(group->minimumSizeHint().width() <= group->width()); // title not clipped
             break;
         }
         case Kind::Label: {
-            auto* label = qobject_cast<QLabel*>(widget);
-            QVERIFY(label != nullptr);
+            auto* label = static_cast<QLabel*>(widget);
             QCOMPARE(label->text(), QString(control->caption));
             QCOMPARE(widget->size(), label->sizeHint()); // the size follows the caption
             // It names the drop-down beside it.
@@ -325,18 +324,14 @@ private slots:
             break;
         }
         case Kind::Image: {
-            auto* image = qobject_cast<QLabel*>(widget);
-            QVERIFY(image != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* image = static_cast<QLabel*>(widget);
             QCOMPARE(image->pixmap().size(), QSize(174, 129)); // drawn unscaled
             QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
             QVERIFY(!image->hasScaledContents());
             break;
         }
         case Kind::Box: {
-            auto* box = qobject_cast<CheckBox*>(widget);
-            QVERIFY(box != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* box = static_cast<CheckBox*>(widget);
             QCOMPARE(box->text(), QString(control->caption));
             QVERIFY(!box->isTristate());
             QVERIFY(!box->isChecked());

@@ -232,37 +232,25 @@ private slots:
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray head = "20,Cap,Cap,";
-        const QByteArray middle = ",100,50,10,,1,,0,3,15,";
-        const QByteArray tail = ",256,,1,1,4,{ raise def,1; }";
-        QTest::newRow("Type: Down key")
-            << "CBI_TYPE" << QString(QChar(0x2193)) << head + "6" + middle + "2" + tail;
-        QTest::newRow("Type: Up key")
-            << "CBI_TYPE" << QString(QChar(0x2191)) << head + "4" + middle + "2" + tail;
-        QTest::newRow("Type: typing completes") << "CBI_TYPE"
-                                                << "\x01"
-                                                   "7"
-                                                << head + "7" + middle + "2" + tail;
-        QTest::newRow("Type: typing 1 then 0") << "CBI_TYPE"
-                                               << "\x01"
-                                                  "10"
-                                               << head + "10" + middle + "2" + tail;
-        QTest::newRow("Type: text of no entry") << "CBI_TYPE"
-                                                << "\x01"
-                                                   "q"
-                                                << head + "-1" + middle + "2" + tail;
-        QTest::newRow("Type: Backspace") << "CBI_TYPE"
-                                         << "\b" << head + "-1" + middle + "2" + tail;
-        QTest::newRow("Sex: typing m") << "CBI_SEX"
-                                       << "\x01"
-                                          "m"
-                                       << head + "5" + middle + "1" + tail;
-        QTest::newRow("Sex: typing F, any case") << "CBI_SEX"
-                                                 << "\x01"
-                                                    "F"
-                                                 << head + "5" + middle + "0" + tail;
-        QTest::newRow("Sex: Backspace") << "CBI_SEX"
-                                        << "\b" << head + "5" + middle + "-1" + tail;
+        // kCap's line with the Type and Sex fields given.
+        const auto row = [](const char* name, const char* control, const QString& keys,
+                            const QByteArray& type, const QByteArray& sex) {
+            QTest::newRow(name) << QString(control) << keys
+                                << "20,Cap,Cap," + type + ",100,50,10,,1,,0,3,15," + sex +
+                                       ",256,,1,1,4,{ raise def,1; }";
+        };
+        const QString down(QChar(0x2193));
+        const QString up(QChar(0x2191));
+        const auto over = [](const char* typed) { return QChar(0x01) + QString(typed); }; // Ctrl+A
+        row("Type: Down key", "CBI_TYPE", down, "6", "2");
+        row("Type: Up key", "CBI_TYPE", up, "4", "2");
+        row("Type: typing completes", "CBI_TYPE", over("7"), "7", "2");
+        row("Type: typing 1 then 0", "CBI_TYPE", over("10"), "10", "2");
+        row("Type: text of no entry", "CBI_TYPE", over("q"), "-1", "2");
+        row("Type: Backspace", "CBI_TYPE", "\b", "-1", "2");
+        row("Sex: typing m", "CBI_SEX", over("m"), "5", "1");
+        row("Sex: typing F, any case", "CBI_SEX", over("F"), "5", "0");
+        row("Sex: Backspace", "CBI_SEX", "\b", "5", "-1");
     }
     void dropDown() {
         QFETCH(QString, control);
