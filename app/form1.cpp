@@ -182,7 +182,7 @@ void TForm1::buildControls() {
 
     for (const EditSpec& row : kEdits) {
         auto* edit = new LabeledEdit(client, row.name, row.caption);
-        edit->Place(row.left, row.top, row.width, row.height);
+        edit->setGeometry(row.left, row.top, row.width, row.height);
         this->*row.member = edit;
     }
     LEI_NAME->SetUserMaxLength(24);

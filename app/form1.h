@@ -12,7 +12,6 @@
 
 #include <QMainWindow>
 #include <array>
-#include <cstdint>
 #include <memory>
 
 class QAction;
@@ -89,12 +88,6 @@ public:
     void LEI_ITEMChange(QObject* Sender);
     void UpdateLineClick(QObject* Sender);
     void ActionSaveDBExecute(QObject* Sender);
-
-    // The masks behind the class and place boxes.
-    std::int32_t ClassMaskFromBoxes();
-    void ClassMaskToBoxes(std::int32_t mask);
-    std::int32_t PlaceMaskFromBoxes();
-    void PlaceMaskToBoxes(std::int32_t value);
 
 private:
     EditorControls editorControls();

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QLocale>
 
 namespace {
 
@@ -32,9 +33,12 @@ EditorControls TForm1::editorControls() {
     return {ListBoxI,
             LEI_ITEM,
             fields,
-            [this](std::int32_t mask) { ClassMaskToBoxes(mask); },
-            [this](std::int32_t value) { PlaceMaskToBoxes(value); },
-            [this] { RefreshUpperFlags(*LEI_UPPER, upperFlagBoxes(), SystemLocaleDescription()); }};
+            [this](std::int32_t mask) { ClassMaskToBoxes(CBI_Class, mask); },
+            [this](std::int32_t value) { PlaceMaskToBoxes(CBI_Place, value); },
+            [this] {
+                RefreshUpperFlags(*LEI_UPPER, upperFlagBoxes(),
+                                  LocaleDescriptionOf(QLocale::system()));
+            }};
 }
 
 void TForm1::bindHandlers() {
@@ -125,20 +129,4 @@ void TForm1::EquipLocToIntClick(QObject*) {
 
 void TForm1::LEI_LOCChange(QObject*) {
     PlaceEditLeft(*LEI_LOC, CBI_Place);
-}
-
-std::int32_t TForm1::ClassMaskFromBoxes() {
-    return ::ClassMaskFromBoxes(CBI_Class);
-}
-
-void TForm1::ClassMaskToBoxes(std::int32_t mask) {
-    ::ClassMaskToBoxes(CBI_Class, mask);
-}
-
-std::int32_t TForm1::PlaceMaskFromBoxes() {
-    return ::PlaceMaskFromBoxes(CBI_Place);
-}
-
-void TForm1::PlaceMaskToBoxes(std::int32_t value) {
-    ::PlaceMaskToBoxes(CBI_Place, value);
 }

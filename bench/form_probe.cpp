@@ -6,6 +6,7 @@
 #include "itemdbgen.h"
 
 #include "app/form1.h"
+#include "tests/support/scripteddialog.h"
 #include "toolkit/errorreport.h"
 
 #include <QAbstractItemModel>

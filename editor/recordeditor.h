@@ -16,8 +16,9 @@
 #include <string>
 
 // The controls the editor works on: the list, the raw edit, the field controls and the three
-// box groups, these reached through the form's own mask methods so that every changed box runs
-// its handler. The window builds it once and hands the same object to every handler.
+// box groups, these reached through functions the window binds to its own boxes, so that every
+// changed box runs its handler. The window builds it once and hands the same object to every
+// handler.
 struct EditorControls {
     ListBox* list = nullptr;
     Edit* item = nullptr;

@@ -4,17 +4,24 @@
 #include "record/scan.h"
 
 namespace {
+
 bool BitSet(std::int32_t value, int bit) {
     return ((static_cast<std::uint32_t>(value) >> bit) & 1U) != 0;
 }
+
+// The state of each box of a group, indexed like the group (by bit).
+template <std::size_t N> std::array<bool, N> CheckedStates(const std::array<CheckBox*, N>& boxes) {
+    std::array<bool, N> checked{};
+    for (std::size_t bit = 0; bit < N; ++bit) {
+        checked[bit] = boxes[bit]->Checked();
+    }
+    return checked;
+}
+
 } // namespace
 
 std::int32_t ClassMaskFromBoxes(const ClassBoxes& boxes) {
-    std::array<bool, kClassBoxCount> checked{};
-    for (std::size_t k = 0; k < boxes.size(); ++k) {
-        checked[k] = boxes[k]->Checked();
-    }
-    return ClassMaskOfBits(checked);
+    return ClassMaskOfBits(CheckedStates(boxes));
 }
 
 void ClassMaskToBoxes(const ClassBoxes& boxes, std::int32_t mask) {
@@ -35,11 +42,7 @@ void CheckAllClicked(const CheckBox& checkAll, const ClassBoxes& boxes) {
 }
 
 std::int32_t PlaceMaskFromBoxes(const PlaceBoxes& boxes) {
-    std::array<bool, kPlaceBoxCount> checked{};
-    for (std::size_t bit = 0; bit < boxes.size(); ++bit) {
-        checked[bit] = boxes[bit]->Checked();
-    }
-    return PlaceMaskOfBits(checked);
+    return PlaceMaskOfBits(CheckedStates(boxes));
 }
 
 void PlaceMaskToBoxes(const PlaceBoxes& boxes, std::int32_t value) {

@@ -44,7 +44,3 @@ LocaleDescription LocaleDescriptionOf(const QLocale& locale) {
     return {SeparatorBytes(locale.decimalPoint(), "."), SeparatorBytes(locale.groupSeparator(), ""),
             "True", "False"};
 }
-
-LocaleDescription SystemLocaleDescription() {
-    return LocaleDescriptionOf(QLocale::system());
-}

@@ -11,6 +11,3 @@ class QLocale;
 // separator "." and any other group separator nothing.
 // Qt knows no words for true and false, so they are "True" and "False".
 LocaleDescription LocaleDescriptionOf(const QLocale& locale);
-
-// LocaleDescriptionOf(QLocale::system()).
-LocaleDescription SystemLocaleDescription();

@@ -38,10 +38,6 @@ void Edit::SetUserMaxLength(int length) {
     input_->SetLimit(length);
 }
 
-void Edit::Place(int left, int top, int width, int height) {
-    setGeometry(left, top, width, height);
-}
-
 void Edit::userEdited() {
     known_ = text();
     dispatchNotify(OnChange, this);

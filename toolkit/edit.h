@@ -31,9 +31,6 @@ public:
     // A paste that would go beyond it inserts what fits.
     void SetUserMaxLength(int length);
 
-    // Places the edit in its parent's client coordinates.
-    void Place(int left, int top, int width, int height);
-
     Notify OnChange;
     Notify OnExit;
 
@@ -57,8 +54,6 @@ class LabeledEdit : public Edit {
     Q_OBJECT
 public:
     LabeledEdit(QWidget* parent, const QString& name, const QString& caption);
-
-    QLabel* EditLabel() const { return label_; }
 
 protected:
     void moveEvent(QMoveEvent* event) override;

@@ -7,8 +7,6 @@
 
 namespace {
 
-bool useQtDialogs = false;
-
 // Icons and type names from what an entry is, never from what it holds. Qt's own provider asks
 // the MIME database, which reads a file whose name does not tell its type: a file under /proc
 // that blocks on read (kmsg) would hang the dialog for good.
@@ -31,10 +29,6 @@ public:
 
 } // namespace
 
-void SystemFileDialog::UseQtDialogs(bool use) {
-    useQtDialogs = use;
-}
-
 bool SystemFileDialog::Execute() {
     NameOnlyIconProvider icons; // outlives the dialog, which only borrows it
     QFileDialog dialog;
@@ -42,7 +36,6 @@ bool SystemFileDialog::Execute() {
     dialog.setAcceptMode(kind_ == Kind::Open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, useQtDialogs);
     dialog.setWindowModality(Qt::ApplicationModal);
     if (!fileName_.isEmpty()) {
         dialog.selectFile(fileName_.shown());
@@ -60,20 +53,5 @@ bool SystemFileDialog::Execute() {
         return false;
     }
     fileName_ = path;
-    return true;
-}
-
-bool ScriptedFileDialog::Execute() {
-    ++executions_;
-    if (answers_.empty()) {
-        ++unexpected_;
-        return false;
-    }
-    const std::optional<FilePath> answer = answers_.front();
-    answers_.pop_front();
-    if (!answer) {
-        return false;
-    }
-    fileName_ = *answer;
     return true;
 }

@@ -1,10 +1,8 @@
 #pragma once
-// The open and save dialogs behind a small interface, so tests can script the answers.
+// The open and save dialogs behind a small interface, so tests can script the answers
+// (tests/support/scripteddialog.h).
 
 #include "toolkit/filepath.h"
-
-#include <deque>
-#include <optional>
 
 class QWidget;
 
@@ -30,31 +28,7 @@ public:
     bool Execute() override;
     FilePath FileName() const override { return fileName_; }
 
-    // Tests run offscreen with Qt's own dialog, whose widgets they can drive.
-    static void UseQtDialogs(bool use);
-
 private:
     Kind kind_;
     FilePath fileName_;
-};
-
-// Answers queued by a test: a path is confirmed, std::nullopt is a Cancel. With no answer left
-// it cancels, and counts the call as unexpected.
-class ScriptedFileDialog : public FileDialog {
-public:
-    void Next(const FilePath& path) { answers_.emplace_back(path); }
-    void NextCancel() { answers_.emplace_back(std::nullopt); }
-
-    bool Execute() override;
-    FilePath FileName() const override { return fileName_; }
-
-    int Executions() const { return executions_; }
-    int Unexpected() const { return unexpected_; }
-    bool Drained() const { return answers_.empty(); }
-
-private:
-    std::deque<std::optional<FilePath>> answers_;
-    FilePath fileName_;
-    int executions_ = 0;
-    int unexpected_ = 0;
 };

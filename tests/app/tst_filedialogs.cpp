@@ -3,6 +3,7 @@
 // other. Qt's own dialog runs offscreen, so the test answers it with keys like a user.
 
 #include "app/form1.h"
+#include "tests/support/files.h"
 #include "tests/support/listlines.h"
 #include "toolkit/errorreport.h"
 
@@ -99,16 +100,6 @@ public:
     }
 };
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestFileDialogs : public QObject {
@@ -118,7 +109,8 @@ class TestFileDialogs : public QObject {
 
 private slots:
     void initTestCase() {
-        SystemFileDialog::UseQtDialogs(true);
+        // Qt's own dialog, whose widgets the test can drive, in place of the platform's.
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
         SetErrorReportDisplay([this](const std::string&, const std::string& text) {
             reports_ << QString::fromStdString(text);
         });

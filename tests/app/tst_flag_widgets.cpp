@@ -2,21 +2,25 @@
 // and focus moves. The mask arithmetic itself is tested in tests/flags; here it is the wiring:
 // which click or focus move runs which handler, in which order, and what reaches the line.
 
+#include "tests/support/children.h"
 #include "tests/support/formfixture.h"
+#include "tests/support/useractions.h"
+
+#include "flags/flagboxes.h"
 
 #include <QtTest>
 
 namespace {
 
 // A record line already in the editor's own form, so that selecting it changes nothing but
-// what the boxes rewrite.
+// what the boxes rewrite. Its script holds a comma, which every rebuild must keep.
 std::string Record(const QString& job, const QString& upper, const QString& place,
                    const std::string& id = "501") {
     return id + ",Ember_Pick,Ember Pick,4,100,50,10,12,0,1,2," + job.toStdString() + "," +
-           upper.toStdString() + ",2," + place.toStdString() + ",1,5,1,3,{}";
+           upper.toStdString() + ",2," + place.toStdString() + ",1,5,1,3,{ bonus str,1; }";
 }
 
-// Field n (from 1) of a record line whose fields hold no comma.
+// Field n (from 1 to 19) of a record line whose fields before the script hold no comma.
 QString Field(const std::string& line, int n) {
     return QString::fromStdString(line).section(',', n - 1, n - 1);
 }
@@ -31,35 +35,10 @@ int UpperFlagsShown(const TForm1& form) {
            (form.CBI_U->Checked() ? 2 : 0) | (form.CBI_B->Checked() ? 1 : 0);
 }
 
-QStringList Reports(const FormFixture& fixture) {
-    QStringList reports;
-    for (const std::string& report : fixture.reports) {
-        reports << QString::fromStdString(report);
-    }
-    return reports;
-}
-
 } // namespace
 
 class TestFlagWidgets : public QObject {
     Q_OBJECT
-
-    CheckBox* box(FormFixture& fixture, const QString& name) {
-        auto* found = fixture.form->findChild<CheckBox*>(name);
-        if (found == nullptr) {
-            qFatal("no check box %s", qPrintable(name));
-        }
-        return found;
-    }
-
-    // Replaces the text of an edit the way a user does: click into it, select all, delete,
-    // type. Every keystroke is a user change of the edit.
-    void typeInto(Edit* edit, const QString& text) {
-        QTest::mouseClick(edit, Qt::LeftButton);
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
-    }
 
 private slots:
     // A user click on a class or place box with a record line selected: the box toggles and
@@ -161,11 +140,11 @@ private slots:
         fixture.clickLine(1);
         QCOMPARE(fixture.line(1), Record(job, "0", place));
         if (!typedJob.isEmpty()) {
-            typeInto(fixture.form->LEI_JOB, typedJob);
+            retype(fixture.form->LEI_JOB, typedJob);
             QCOMPARE(fixture.line(1), Record(typedJob, "0", place));
         }
 
-        CheckBox* clicked = this->box(fixture, box);
+        CheckBox* clicked = childNamed<CheckBox>(*fixture.form, box);
         QTest::mouseClick(clicked, Qt::LeftButton);
 
         QCOMPARE(clicked->Checked(), checked);
@@ -173,7 +152,7 @@ private slots:
         QCOMPARE(Text(fixture.form->LEI_LOC), expPlace);
         QCOMPARE(fixture.line(1), Record(expJob, "0", expPlace));
         QCOMPARE(fixture.line(0), std::string("// items"));
-        QCOMPARE(Reports(fixture), QStringList());
+        QCOMPARE(fixture.reportList(), QStringList());
     }
 
     // Check All sets CBI_0 .. CBI_30 in bit order; every box that changes rewrites the Job text
@@ -256,16 +235,17 @@ private slots:
         } else {
             QCOMPARE(fixture.line(1), Record(expJob, "0", ""));
         }
-        QCOMPARE(Reports(fixture), QStringList());
+        QCOMPARE(fixture.reportList(), QStringList());
     }
 
-    // Leaving the Place edit sets the place boxes from its text. The text is typed by the user
-    // (each keystroke already stored in the line), then the focus leaves by Tab or by a click on
-    // a place box, in which case the text is applied first and the clicked box toggles after.
+    // Leaving the Place edit sets the place boxes from its text, which they rewrite when a box
+    // changed. The text is typed by the user (each keystroke already stored in the line), then
+    // the focus leaves by Tab, by a click on another edit, or by a click on a place box, in
+    // which case the text is applied first and the clicked box toggles after.
     void placeTextLeft_data() {
         QTest::addColumn<QString>("place");   // of the selected line, sets the boxes first
         QTest::addColumn<QString>("typed");   // into LEI_LOC
-        QTest::addColumn<QString>("leaveBy"); // "Tab" or the name of a place box to click
+        QTest::addColumn<QString>("leaveBy"); // "Tab", or the name of a control to click
         QTest::addColumn<int>("expMask");     // of the place boxes afterwards
         QTest::addColumn<QString>("expPlace");
         QTest::addColumn<QString>("report");
@@ -310,6 +290,12 @@ private slots:
         QTest::newRow("0x10 changes a box") << ""
                                             << "0x10"
                                             << "Tab" << 16 << "16" << none;
+        QTest::newRow("0x100 already shown stays") << "256"
+                                                   << "0x100"
+                                                   << "Tab" << 256 << "0x100" << none;
+        QTest::newRow("0x10, click on an edit") << "256"
+                                                << "0x10"
+                                                << "LEI_ID" << 16 << "16" << none;
         QTest::newRow("abc") << "3"
                              << "abc"
                              << "Tab" << 3 << "abc"
@@ -323,6 +309,10 @@ private slots:
         QTest::newRow("text first, then the box clears") << ""
                                                          << "2"
                                                          << "CBI_E3" << 0 << "" << none;
+        // The text clears the hair box (bit 8) the line had; the click checks it again.
+        QTest::newRow("text first, then the box it cleared") << "256"
+                                                             << "1"
+                                                             << "CBI_E0" << 257 << "257" << none;
     }
 
     void placeTextLeft() {
@@ -338,23 +328,26 @@ private slots:
         fixture.load({Record("", "0", place)});
         QVERIFY(fixture.show());
         fixture.clickLine(0);
-        const std::int32_t maskBefore = form.PlaceMaskFromBoxes();
+        const std::int32_t maskBefore = PlaceMaskFromBoxes(form.CBI_Place);
 
-        typeInto(form.LEI_LOC, typed);
+        retype(form.LEI_LOC, typed);
         QCOMPARE(fixture.line(0), Record("", "0", typed));
-        QCOMPARE(form.PlaceMaskFromBoxes(), maskBefore); // typing alone sets no box
+        QCOMPARE(PlaceMaskFromBoxes(form.CBI_Place), maskBefore); // typing alone sets no box
 
         if (leaveBy == "Tab") {
             QTest::keyClick(form.LEI_LOC, Qt::Key_Tab);
+        } else if (leaveBy.startsWith("CBI_")) {
+            clickBox(childNamed<CheckBox>(form, leaveBy));
         } else {
-            QTest::mouseClick(box(fixture, leaveBy), Qt::LeftButton);
+            clickOn(childNamed(form, leaveBy));
         }
 
         QVERIFY(!form.LEI_LOC->hasFocus());
-        QCOMPARE(form.PlaceMaskFromBoxes(), expMask);
+        QCOMPARE(PlaceMaskFromBoxes(form.CBI_Place), expMask);
         QCOMPARE(Text(form.LEI_LOC), expPlace);
         QCOMPARE(fixture.line(0), Record("", "0", expPlace));
-        QCOMPARE(Reports(fixture), report.isNull() ? QStringList() : QStringList{report});
+        QCOMPARE(form.LEI_ITEM->Text(), fixture.line(0));
+        QCOMPARE(fixture.reportList(), report.isNull() ? QStringList() : QStringList{report});
     }
 
     // A click on another list line moves the focus out of the Place edit before the list acts
@@ -366,7 +359,7 @@ private slots:
         fixture.load({Record("", "0", ""), Record("", "0", "34", "502")});
         QVERIFY(fixture.show());
         fixture.clickLine(0);
-        typeInto(form.LEI_LOC, "0x10");
+        retype(form.LEI_LOC, "0x10");
         QCOMPARE(fixture.line(0), Record("", "0", "0x10"));
 
         fixture.clickLine(1);
@@ -375,8 +368,8 @@ private slots:
         QCOMPARE(form.ListBoxI->ItemIndex(), 1);
         QCOMPARE(fixture.line(1), Record("", "0", "34", "502"));
         QCOMPARE(Text(form.LEI_LOC), "34");
-        QCOMPARE(form.PlaceMaskFromBoxes(), 34);
-        QCOMPARE(Reports(fixture), QStringList());
+        QCOMPARE(PlaceMaskFromBoxes(form.CBI_Place), 34);
+        QCOMPARE(fixture.reportList(), QStringList());
     }
 
     // Selecting a record line refreshes the four upper-flag boxes from its Upper field; a text
@@ -425,7 +418,7 @@ private slots:
 
         QCOMPARE(Text(fixture.form->LEI_UPPER), expUpper);
         QCOMPARE(UpperFlagsShown(*fixture.form), expShown);
-        QCOMPARE(Reports(fixture), report.isNull() ? QStringList() : QStringList{report});
+        QCOMPARE(fixture.reportList(), report.isNull() ? QStringList() : QStringList{report});
     }
 };
 

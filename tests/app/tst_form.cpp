@@ -3,6 +3,7 @@
 // expectations are the layout written out control by control, not read back from the tables
 // the form is built from, so a slip in either shows here.
 
+#include "tests/support/children.h"
 #include "tests/support/formfixture.h"
 
 #include <QAction>
@@ -22,6 +23,10 @@
 namespace {
 
 enum class Kind { List, Edit, Combo, Group, Label, Image, Box };
+
+// The class of each kind of control, in the order of Kind.
+const char* const kClassOf[] = {"ListBox", "LabeledEdit", "ComboBox", "QGroupBox",
+                                "QLabel",  "QLabel",      "CheckBox"};
 
 // One control: where it sits (relative to the client area of its parent: the window's client
 // area below the menu, or a group box), its caption (for a labelled edit, its label's), whether
@@ -166,23 +171,15 @@ QStringList expectedTabOrder(bool enabledOnly) {
     return order;
 }
 
-QWidget* widgetNamed(TForm1& form, const QString& name) {
-    auto* widget = form.findChild<QWidget*>(name);
-    if (widget == nullptr) {
-        qFatal("no control %s", qPrintable(name));
-    }
-    return widget;
-}
-
 // Every control of the window with its geometry; the labels of labelled edits under
 // "<edit>.label", since they have no name of their own.
 std::map<QString, QRect> geometries(TForm1& form) {
     std::map<QString, QRect> result;
     for (const Control& control : kControls) {
-        QWidget* widget = widgetNamed(form, control.name);
+        QWidget* widget = childNamed(form, control.name);
         result[control.name] = widget->geometry();
         if (auto* edit = qobject_cast<LabeledEdit*>(widget)) {
-            result[QString(control.name) + ".label"] = edit->EditLabel()->geometry();
+            result[QString(control.name) + ".label"] = labelOf(edit)->geometry();
         }
     }
     return result;
@@ -268,32 +265,31 @@ private slots:
     void controls() {
         QFETCH(const Control*, control);
         TForm1& form = *shown_->form;
-        QWidget* widget = widgetNamed(form, control->name);
+        QWidget* widget = childNamed(form, control->name);
         QWidget* parent =
-            *control->parent == '\0' ? form.centralWidget() : widgetNamed(form, control->parent);
+            *control->parent == '\0' ? form.centralWidget() : childNamed(form, control->parent);
         QCOMPARE(widget->parentWidget(), parent);
         QCOMPARE(widget->pos(), QPoint(control->left, control->top));
         QVERIFY(widget->isVisible());
         QCOMPARE(widget->isEnabled(), control->enabled);
-        const QSize size(control->width, control->height);
+        QVERIFY2(widget->inherits(kClassOf[static_cast<int>(control->kind)]),
+                 widget->metaObject()->className());
+        if (control->kind != Kind::Label) { // a label's size follows its caption
+            QCOMPARE(widget->size(), QSize(control->width, control->height));
+        }
 
         switch (control->kind) {
         case Kind::List: {
-            auto* list = qobject_cast<ListBox*>(widget);
-            QVERIFY(list != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* list = static_cast<ListBox*>(widget);
             QCOMPARE(list->selectionMode(), QAbstractItemView::SingleSelection);
             QCOMPARE(list->verticalHeader()->defaultSectionSize(), 13);
             QVERIFY(!list->isSortingEnabled());
             break;
         }
         case Kind::Edit: {
-            auto* edit = qobject_cast<LabeledEdit*>(widget);
-            QVERIFY(edit != nullptr);
-            QCOMPARE(widget->size(), size);
-            QLabel* label = edit->EditLabel();
+            auto* edit = static_cast<LabeledEdit*>(widget);
+            QLabel* label = labelOf(edit); // the label whose buddy the edit is
             QCOMPARE(label->text(), QString(control->caption));
-            QCOMPARE(label->buddy(), widget);
             QVERIFY(label->isVisible());
             // Right edge 3 pixels before the edit, vertically centred on it (rounded down).
             QCOMPARE(label->geometry().right() + 1, control->left - 3);
@@ -304,24 +300,19 @@ private slots:
             break;
         }
         case Kind::Combo: {
-            auto* combo = qobject_cast<ComboBox*>(widget);
-            QVERIFY(combo != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* combo = static_cast<ComboBox*>(widget);
             QVERIFY(combo->isEditable());
             break;
         }
         case Kind::Group: {
-            auto* group = qobject_cast<QGroupBox*>(widget);
-            QVERIFY(group != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* group = static_cast<QGroupBox*>(widget);
             QCOMPARE(group->title(), QString(control->caption));
             QVERIFY(!group->isCheckable());
             QVERIFY(group->minimumSizeHint().width() <= group->width()); // title not clipped
             break;
         }
         case Kind::Label: {
-            auto* label = qobject_cast<QLabel*>(widget);
-            QVERIFY(label != nullptr);
+            auto* label = static_cast<QLabel*>(widget);
             QCOMPARE(label->text(), QString(control->caption));
             QCOMPARE(widget->size(), label->sizeHint()); // the size follows the caption
             // It names the drop-down beside it.
@@ -333,18 +324,14 @@ private slots:
             break;
         }
         case Kind::Image: {
-            auto* image = qobject_cast<QLabel*>(widget);
-            QVERIFY(image != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* image = static_cast<QLabel*>(widget);
             QCOMPARE(image->pixmap().size(), QSize(174, 129)); // drawn unscaled
             QCOMPARE(image->alignment(), Qt::AlignLeft | Qt::AlignTop);
             QVERIFY(!image->hasScaledContents());
             break;
         }
         case Kind::Box: {
-            auto* box = qobject_cast<CheckBox*>(widget);
-            QVERIFY(box != nullptr);
-            QCOMPARE(widget->size(), size);
+            auto* box = static_cast<CheckBox*>(widget);
             QCOMPARE(box->text(), QString(control->caption));
             QVERIFY(!box->isTristate());
             QVERIFY(!box->isChecked());
@@ -400,7 +387,7 @@ private slots:
     void entries() {
         QFETCH(QString, combo);
         QFETCH(QStringList, entries);
-        auto* box = qobject_cast<ComboBox*>(widgetNamed(*shown_->form, combo));
+        auto* box = qobject_cast<ComboBox*>(childNamed(*shown_->form, combo));
         QStringList shown;
         for (int i = 0; i < box->count(); ++i) {
             shown << box->itemText(i);
@@ -470,74 +457,43 @@ private slots:
         QVERIFY2(wrong.empty(), describe(wrong).constData());
     }
 
-    // The 24-character limit binds what the user types into NAME and JNAME only; the program's
-    // text stays whole, and a longer selected name arrives cut to 24 by the selection itself.
+    // Which edits carry the 24-character limit: NAME and JNAME, not the others. What the limit
+    // does with program text and over-long input is tested on the edit itself (tst_controls),
+    // a paste into the names in tst_userinput.
     void typingLimit_data() {
         QTest::addColumn<QString>("edit");
-        QTest::addColumn<QString>("before"); // "select:<name>" selects a line with that NAME
-        QTest::addColumn<QString>("keys");   // typed at the end; "<BS>" is Backspace
+        QTest::addColumn<bool>("pasted"); // else typed key by key
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
         const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-        const QString n24(24, 'n');
-        const QString n30(30, 'n');
-        QTest::newRow("NAME takes 24 typed") << "LEI_NAME"
-                                             << "" << letters << letters.left(24);
-        QTest::newRow("JNAME takes 24 typed") << "LEI_JNAME"
-                                              << "" << letters << letters.left(24);
-        QTest::newRow("ID has no limit") << "LEI_ID"
-                                         << "" << letters + letters << letters + letters;
-        QTest::newRow("SCRIPT has no limit") << "LEI_SCRIPT"
-                                             << "" << letters + letters << letters + letters;
-        QTest::newRow("selected 24 then typed") << "LEI_NAME"
-                                                << "select:" + n24 << "x" << n24;
-        QTest::newRow("selected 30 arrives whole") << "LEI_NAME"
-                                                   << "select:" + n30 << "" << n30;
-        QTest::newRow("selected 30 refuses typing") << "LEI_NAME"
-                                                    << "select:" + n30 << "x" << n30;
-        QTest::newRow("selected 24 may shrink")
-            << "LEI_NAME"
-            << "select:" + n24 << "<BS>x" << QString(23, 'n') + "x";
+        QTest::newRow("NAME takes 24 typed") << "LEI_NAME" << false << letters << letters.left(24);
+        QTest::newRow("JNAME takes 24 typed")
+            << "LEI_JNAME" << false << letters << letters.left(24);
+        QTest::newRow("ID has no limit")
+            << "LEI_ID" << false << letters + letters << letters + letters;
+        QTest::newRow("SCRIPT has no limit")
+            << "LEI_SCRIPT" << false << letters + letters << letters + letters;
+        QTest::newRow("SCRIPT takes a paste whole")
+            << "LEI_SCRIPT" << true << QString(30, 'p') << QString(30, 'p');
     }
     void typingLimit() {
         QFETCH(QString, edit);
-        QFETCH(QString, before);
-        QFETCH(QString, keys);
+        QFETCH(bool, pasted);
+        QFETCH(QString, text);
         QFETCH(QString, expected);
         FormFixture f;
         QVERIFY(f.show());
-        auto* target = qobject_cast<Edit*>(widgetNamed(*f.form, edit));
-        if (before.startsWith("select:")) {
-            f.load({"501," + before.mid(7).toStdString() + ",Jn,4,1,1,1,1,1,1,1,,0,2,,1,1,1,1,{}"});
-            f.clickLine(0);
-            QCOMPARE(f.form->ListBoxI->ItemIndex(), 0);
-        }
+        auto* target = childNamed<Edit>(*f.form, edit);
         QTest::mouseClick(target, Qt::LeftButton);
         QTest::keyClick(target, Qt::Key_End);
-        const QStringList parts = keys.split("<BS>");
-        for (int i = 0; i < parts.size(); ++i) {
-            if (i > 0) {
-                QTest::keyClick(target, Qt::Key_Backspace);
-            }
-            QTest::keyClicks(target, parts[i]);
+        if (pasted) {
+            QApplication::clipboard()->setText(text);
+            QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(target, text);
         }
         QCOMPARE(QString::fromStdString(target->Text()), expected);
-    }
-
-    // A paste is user input too: a name edit takes the part of it that fits in 24 characters.
-    void pasteIntoNameIsLimited() {
-        FormFixture f;
-        QVERIFY(f.show());
-        for (LabeledEdit* edit : {f.form->LEI_NAME, f.form->LEI_JNAME}) {
-            QApplication::clipboard()->setText(QString(30, 'p'));
-            QTest::mouseClick(edit, Qt::LeftButton);
-            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
-            QCOMPARE(edit->Text(), std::string(24, 'p'));
-        }
-        // While the same paste into an edit without a limit arrives whole.
-        QTest::mouseClick(f.form->LEI_SCRIPT, Qt::LeftButton);
-        QTest::keyClick(f.form->LEI_SCRIPT, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(f.form->LEI_SCRIPT->Text(), std::string(30, 'p'));
     }
 };
 

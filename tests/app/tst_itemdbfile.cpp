@@ -5,6 +5,9 @@
 
 #include "app/itemdbfile.h"
 #include "core/exceptions.h"
+#include "tests/support/bytes.h"
+#include "tests/support/files.h"
+#include "tests/support/storeof.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -41,36 +44,10 @@
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return "<unreadable>";
-    }
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-QByteArray bytesOf(std::string_view view) {
-    return QByteArray(view.data(), static_cast<qsizetype>(view.size()));
-}
-
-LineStore storeOf(const QByteArray& text) {
-    ByteBuffer buffer(static_cast<std::size_t>(text.size()));
-    if (!text.isEmpty()) {
-        std::memcpy(buffer.data(), text.constData(), buffer.size());
-    }
-    return LineStore::fromFileText(std::move(buffer));
-}
-
 QByteArrayList linesOf(const LineStore& store) {
     QByteArrayList lines;
     for (std::size_t i = 0; i < store.size(); ++i) {
-        lines.append(bytesOf(store.line(i)));
+        lines.append(bytes(store.line(i)));
     }
     return lines;
 }
@@ -993,7 +970,7 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
         setrlimit(RLIMIT_AS, &limit);
         QByteArray result = outcome([&] { lines = ReadItemDbFile(path).lines; });
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            result += " | " + bytesOf(lines.line(i));
+            result += " | " + bytes(lines.line(i));
         }
         return result;
     });
@@ -1119,7 +1096,7 @@ void TestItemDbFile::memoryLimitRefusesTheLoad() {
         LineStore lines = ReadItemDbFile(previousPath).lines;
         QByteArray text = outcome([&] { lines = ReadItemDbFile(path).lines; });
         text += " | " + QByteArray::number(qulonglong(lines.size())) + " lines, the first " +
-                bytesOf(lines.line(0)).left(20);
+                bytes(lines.line(0)).left(20);
         return text;
     });
     const QByteArray kept =

@@ -1,6 +1,7 @@
 // The window's life: the start-up load that comes before the window, loading and saving from
 // the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
 
+#include "tests/support/files.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/listlines.h"
 
@@ -69,19 +70,6 @@ QStringList emptyEditorState(const TForm1& form) {
     return state;
 }
 
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-QStringList reportsOf(const FormFixture& f) {
-    QStringList reports;
-    for (const std::string& report : f.reports) {
-        reports << QString::fromStdString(report);
-    }
-    return reports;
-}
-
 const char* const kFirst = "501,Ember_Pick,Ember Pick,4,100,50,10,12,0,1,2,3,0,2,2,1,5,1,3,{}";
 const char* const kSecond = "502,Frost_Axe,Frost Axe,4,300,150,20,40,0,1,3,7,2,1,34,2,10,1,4,{a}";
 
@@ -132,8 +120,10 @@ private slots:
         SetErrorReportDisplay(nullptr);
 
         QCOMPARE(watching->windowAtExecute, QStringList{"hidden"});
-        QCOMPARE(reports, reportsMissing ? QStringList{"Cannot open file " + QDir::toNativeSeparators(missing) + ". @hidden"}
-                                         : QStringList());
+        const QString shownMissing = QDir::toNativeSeparators(missing);
+        QCOMPARE(reports, reportsMissing
+                              ? QStringList{"Cannot open file " + shownMissing + ". @hidden"}
+                              : QStringList());
         QVERIFY(!form->isVisible());
 
         form->show();
@@ -167,21 +157,17 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("answer"); // a path inside the test folder, or "" for Cancel
         QTest::addColumn<QString>("report"); // its start; the path and a full stop follow
-        QTest::newRow("load cancelled") << "load"
-                                        << ""
-                                        << "";
-        QTest::newRow("save cancelled") << "save"
-                                        << ""
-                                        << "";
-        QTest::newRow("load of a missing file") << "load"
-                                                << "gone.txt"
-                                                << "Cannot open file ";
-        QTest::newRow("save into a missing folder") << "save"
-                                                    << "gone/out.txt"
-                                                    << "Cannot create file ";
+        const auto row = [](const char* name, const char* action, const QString& answer,
+                            const char* report) {
+            QTest::newRow(name) << QString(action) << answer << QString(report);
+        };
+        row("load cancelled", "load", "", "");
+        row("save cancelled", "save", "", "");
+        row("load of a missing file", "load", "gone.txt", "Cannot open file ");
+        row("save into a missing folder", "save", "gone/out.txt", "Cannot create file ");
         // The path as the file system names it, in any script.
-        QTest::newRow("load of a missing file named in Cyrillic")
-            << "load" << QString::fromUtf8("Предметы.txt") << "Cannot open file ";
+        row("load of a missing file named in Cyrillic", "load", QString::fromUtf8("Предметы.txt"),
+            "Cannot open file ");
     }
     void nothingChanges() {
         QFETCH(QString, action);
@@ -207,7 +193,9 @@ private slots:
         (action == "load" ? f.form->ActionLoadDB : f.form->ActionSaveDB)->trigger();
 
         QVERIFY(dialog->Drained());
-        QCOMPARE(reportsOf(f), report.isEmpty() ? QStringList() : QStringList{report + QDir::toNativeSeparators(path) + "."});
+        QCOMPARE(f.reportList(), report.isEmpty()
+                                     ? QStringList()
+                                     : QStringList{report + QDir::toNativeSeparators(path) + "."});
         QCOMPARE(listLines(*f.form), lines);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
         QCOMPARE(editorState(*f.form), shown);
@@ -247,15 +235,16 @@ private slots:
     // then the report names the file and the line, so that the user knows not to save over it.
     void nulByteIsReported() {
         FormFixture f;
-        const QString path = f.writeFile("cut-short.txt", std::string("// weapons\r\n") + kFirst +
-                                                        std::string("\r\n502,Fro\0st\r\n", 14));
+        const QString path =
+            f.writeFile("cut-short.txt", std::string("// weapons\r\n") + kFirst +
+                                             std::string("\r\n502,Fro\0st\r\n", 14));
         f.open->Next(path);
         f.form->ActionLoadDB->trigger();
         QCOMPARE(listLines(*f.form), (QStringList{"// weapons", kFirst, "502,Fro"}));
         QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
-        QCOMPARE(reportsOf(f), QStringList{"File " + QDir::toNativeSeparators(path) +
-                                           " holds a NUL byte in line 3: the text after it was "
-                                           "not loaded."});
+        QCOMPARE(f.reportList(), QStringList{"File " + QDir::toNativeSeparators(path) +
+                                             " holds a NUL byte in line 3: the text after it was "
+                                             "not loaded."});
     }
 
     // A name that is not UTF-8 reaches the handlers with its bytes: the load reads that file,

@@ -15,15 +15,12 @@ namespace {
 const char* const kCap = "20,Cap,Cap,5,100,50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }";
 const char* const kHood = "21,Hood,Hood,5,200,100,20,,2,,1,,0,1,,,5,1,7,{}";
 
-// Rows of kCap's line after Price or Job is given another text.
+// kCap's line after Price or Job is given another text.
 QByteArray capWithPrice(const char* price) {
     return QByteArray("20,Cap,Cap,5,") + price + ",50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }";
 }
 QByteArray capWithJob(const char* job) {
     return QByteArray("20,Cap,Cap,5,100,50,10,,1,,0,") + job + ",15,2,256,,1,1,4,{ raise def,1; }";
-}
-QByteArray capWithPlace(const char* place) {
-    return QByteArray("20,Cap,Cap,5,100,50,10,,1,,0,3,15,2,") + place + ",,1,1,4,{ raise def,1; }";
 }
 
 // Key presses go where the keyboard focus is, as a user's keys do. '\b' is Backspace,
@@ -52,14 +49,6 @@ void pressKeys(const QString& keys) {
             QTest::keyClicks(target, QString(key));
         }
     }
-}
-
-template <typename Control> Control* named(const FormFixture& f, const QString& name) {
-    auto* control = f.form->findChild<Control*>(name);
-    if (control == nullptr) {
-        qFatal("no control named %s", qPrintable(name));
-    }
-    return control;
 }
 
 std::vector<bool> states(const auto& boxes) {
@@ -184,7 +173,7 @@ private slots:
         FormFixture f;
         start(f, {kHood, kCap, "// end"}, 1);
         QCOMPARE(bytes(f.line(1)), QByteArray(kCap));
-        auto* edit = named<Edit>(f, control);
+        auto* edit = childNamed<Edit>(*f.form, control);
         clickOn(edit);
         QTest::keyClick(edit, Qt::Key_End);
         for (qsizetype i = 0; i < keys.size(); ++i) {
@@ -238,110 +227,30 @@ private slots:
         QCOMPARE(bytes(f.line(0)), capWithJob("7"));
     }
 
-    // The Place text goes into the line as typed; when the focus leaves the edit it sets the
-    // boxes, which rewrite the text when a box changed.
-    void placeTextOnLeave_data() {
-        QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("leaveTo"); // the control clicked, or "Tab"
-        QTest::addColumn<QByteArray>("expected");
-        QTest::addColumn<QString>("report");
-        // kCap checks only the hair box (bit 8, 256).
-        QTest::newRow("hex by Tab") << "0x10"
-                                    << "Tab" << capWithPlace("16") << "";
-        QTest::newRow("hex, click on an edit") << "0x10"
-                                               << "LEI_ID" << capWithPlace("16") << "";
-        QTest::newRow("same mask written differently") << "0x100"
-                                                       << "Tab" << capWithPlace("0x100") << "";
-        // The leave runs before the clicked box toggles: bit 0 first, then the hair box off.
-        QTest::newRow("click on a place box") << "1"
-                                              << "CBI_E0" << capWithPlace("257") << "";
-        QTest::newRow("above 32768") << "40000"
-                                     << "Tab" << capWithPlace("65535") << "";
-        QTest::newRow("not an integer")
-            << "abc"
-            << "Tab" << capWithPlace("abc") << "'abc' is not a valid integer value.";
-        QTest::newRow("empty") << ""
-                               << "Tab" << capWithPlace("") << "";
-    }
-    void placeTextOnLeave() {
-        QFETCH(QString, typed);
-        QFETCH(QString, leaveTo);
-        QFETCH(QByteArray, expected);
-        QFETCH(QString, report);
-        FormFixture f;
-        start(f, {kCap}, 0);
-        const std::vector<bool> boxesBefore = states(f.form->CBI_Place);
-        retype(f.form->LEI_LOC, typed);
-        QCOMPARE(bytes(f.line(0)), capWithPlace(typed.toLatin1().constData()));
-        QVERIFY(states(f.form->CBI_Place) == boxesBefore); // nothing applied while typing
-
-        if (leaveTo == "Tab") {
-            pressKeys("\t");
-        } else if (leaveTo.startsWith("CBI_")) {
-            clickBox(named<CheckBox>(f, leaveTo));
-        } else {
-            clickOn(named<QWidget>(f, leaveTo));
-        }
-        QVERIFY(QApplication::focusWidget() != f.form->LEI_LOC);
-        QCOMPARE(bytes(f.line(0)), expected);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), expected);
-        QCOMPARE(reportsText(f), report.isEmpty() ? QByteArray() : report.toLatin1() + '\n');
-        if (!report.isEmpty() || typed.isEmpty()) {
-            QVERIFY(states(f.form->CBI_Place) == boxesBefore);
-        }
-    }
-
-    // Moving the focus from the Place edit to another line of the list applies the Place text
-    // to the line it was typed for, before the new line is selected.
-    void placeTextThenOtherLine() {
-        FormFixture f;
-        start(f, {kCap, kHood}, 0);
-        retype(f.form->LEI_LOC, "0x10");
-        QCOMPARE(bytes(f.line(0)), capWithPlace("0x10"));
-        f.clickLine(1);
-        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(bytes(f.line(0)), capWithPlace("16"));
-        QCOMPARE(bytes(f.line(1)), QByteArray(kHood));
-        QCOMPARE(f.form->LEI_LOC->Text(), "");
-        QCOMPARE(reportsText(f), QByteArray());
-    }
-
     // The drop-downs put the selected index into the line, never their text.
     void dropDown_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QByteArray>("expected");
-        const QByteArray head = "20,Cap,Cap,";
-        const QByteArray middle = ",100,50,10,,1,,0,3,15,";
-        const QByteArray tail = ",256,,1,1,4,{ raise def,1; }";
-        QTest::newRow("Type: Down key")
-            << "CBI_TYPE" << QString(QChar(0x2193)) << head + "6" + middle + "2" + tail;
-        QTest::newRow("Type: Up key")
-            << "CBI_TYPE" << QString(QChar(0x2191)) << head + "4" + middle + "2" + tail;
-        QTest::newRow("Type: typing completes") << "CBI_TYPE"
-                                                << "\x01"
-                                                   "7"
-                                                << head + "7" + middle + "2" + tail;
-        QTest::newRow("Type: typing 1 then 0") << "CBI_TYPE"
-                                               << "\x01"
-                                                  "10"
-                                               << head + "10" + middle + "2" + tail;
-        QTest::newRow("Type: text of no entry") << "CBI_TYPE"
-                                                << "\x01"
-                                                   "q"
-                                                << head + "-1" + middle + "2" + tail;
-        QTest::newRow("Type: Backspace") << "CBI_TYPE"
-                                         << "\b" << head + "-1" + middle + "2" + tail;
-        QTest::newRow("Sex: typing m") << "CBI_SEX"
-                                       << "\x01"
-                                          "m"
-                                       << head + "5" + middle + "1" + tail;
-        QTest::newRow("Sex: typing F, any case") << "CBI_SEX"
-                                                 << "\x01"
-                                                    "F"
-                                                 << head + "5" + middle + "0" + tail;
-        QTest::newRow("Sex: Backspace") << "CBI_SEX"
-                                        << "\b" << head + "5" + middle + "-1" + tail;
+        // kCap's line with the Type and Sex fields given.
+        const auto row = [](const char* name, const char* control, const QString& keys,
+                            const QByteArray& type, const QByteArray& sex) {
+            QTest::newRow(name) << QString(control) << keys
+                                << "20,Cap,Cap," + type + ",100,50,10,,1,,0,3,15," + sex +
+                                       ",256,,1,1,4,{ raise def,1; }";
+        };
+        const QString down(QChar(0x2193));
+        const QString up(QChar(0x2191));
+        const auto over = [](const char* typed) { return QChar(0x01) + QString(typed); }; // Ctrl+A
+        row("Type: Down key", "CBI_TYPE", down, "6", "2");
+        row("Type: Up key", "CBI_TYPE", up, "4", "2");
+        row("Type: typing completes", "CBI_TYPE", over("7"), "7", "2");
+        row("Type: typing 1 then 0", "CBI_TYPE", over("10"), "10", "2");
+        row("Type: text of no entry", "CBI_TYPE", over("q"), "-1", "2");
+        row("Type: Backspace", "CBI_TYPE", "\b", "-1", "2");
+        row("Sex: typing m", "CBI_SEX", over("m"), "5", "1");
+        row("Sex: typing F, any case", "CBI_SEX", over("F"), "5", "0");
+        row("Sex: Backspace", "CBI_SEX", "\b", "5", "-1");
     }
     void dropDown() {
         QFETCH(QString, control);
@@ -349,7 +258,7 @@ private slots:
         QFETCH(QByteArray, expected);
         FormFixture f;
         start(f, {kCap}, 0);
-        clickOn(named<ComboBox>(f, control));
+        clickOn(childNamed<ComboBox>(*f.form, control));
         pressKeys(keys);
         QCOMPARE(bytes(f.line(0)), expected);
         QCOMPARE(reportsText(f), QByteArray());

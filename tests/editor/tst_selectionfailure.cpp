@@ -4,6 +4,8 @@
 
 #include "tests/editor/editordriver.h"
 
+#include "flags/flagboxes.h"
+
 using namespace editortest;
 
 namespace {
@@ -118,9 +120,9 @@ private slots:
         // A box group whose mask the selection did not finish setting is cleared, instead of
         // showing the previous line's mask.
         if (field <= 12) {
-            QCOMPARE(f.form->ClassMaskFromBoxes(), 0);
+            QCOMPARE(ClassMaskFromBoxes(f.form->CBI_Class), 0);
         }
-        QCOMPARE(f.form->PlaceMaskFromBoxes(), 0);
+        QCOMPARE(PlaceMaskFromBoxes(f.form->CBI_Place), 0);
 
         // A raw edit still stores, and clicking the line again reads it again: the same
         // failure, the line kept.

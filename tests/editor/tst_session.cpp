@@ -147,7 +147,7 @@ bool LooksLikeConversionReport(const std::string& report) {
         "into type \\(Boolean\\)|Overflow while converting variant of type \\(String\\) into "
         "type \\(Integer\\))$",
         QRegularExpression::DotMatchesEverythingOption);
-    return known.match(QString::fromLatin1(report.data(), qsizetype(report.size()))).hasMatch();
+    return known.match(latin1(report)).hasMatch();
 }
 
 enum class Kind { Select, FieldEdit, Raw, SaveLoad };
@@ -433,6 +433,14 @@ private:
     void box(CheckBox* checkBox) {
         input([&] { clickBox(checkBox); });
     }
+    // Clicks into one of `edits`, drawn at random, and puts the cursor at the end.
+    Edit* clickAtEndOfSome(const std::vector<Edit*>& edits, const char* doing) {
+        Edit* edit = pick(edits);
+        action_ = doing + (" " + edit->objectName().toStdString());
+        click(edit);
+        key(Qt::Key_End, "End");
+        return edit;
+    }
     void retypeKeyByKey(QLineEdit* edit, const QString& text) {
         click(edit);
         input([&] { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); });
@@ -474,10 +482,7 @@ private:
             return Kind::Select;
         }
         if (roll < 40) {
-            Edit* edit = pick(edits);
-            action_ = "type into " + edit->objectName().toStdString();
-            click(edit);
-            key(Qt::Key_End, "End");
+            Edit* edit = clickAtEndOfSome(edits, "type into");
             keys(edit, someKeys());
             return Kind::FieldEdit;
         }
@@ -490,10 +495,7 @@ private:
             return Kind::FieldEdit;
         }
         if (roll < 45) {
-            Edit* edit = pick(edits);
-            action_ = "backspace in " + edit->objectName().toStdString();
-            click(edit);
-            key(Qt::Key_End, "End");
+            clickAtEndOfSome(edits, "backspace in");
             key(Qt::Key_Backspace, "Backspace");
             return Kind::FieldEdit;
         }
@@ -605,7 +607,7 @@ private:
                 }();
                 const std::string& line = pick(lines);
                 action_ += " retyped as '" + line.substr(0, 60) + "'";
-                retypeKeyByKey(raw, QString::fromLatin1(line.data(), qsizetype(line.size())));
+                retypeKeyByKey(raw, latin1(line));
             }
             }
             return Kind::Raw;

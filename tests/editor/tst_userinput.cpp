@@ -73,12 +73,14 @@ bool HoldsLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
 
-Edit* EditNamed(const FormFixture& f, const QString& name) {
-    auto* edit = f.form->findChild<Edit*>(name);
-    if (edit == nullptr) {
-        qFatal("no edit named %s", qPrintable(name));
+// Loads `lines`, shows the window and selects the first line by a click.
+bool FirstLineSelected(FormFixture& f, const std::vector<std::string>& lines) {
+    f.load(lines);
+    if (!f.show()) {
+        return false;
     }
-    return edit;
+    f.clickLine(0);
+    return f.form->ListBoxI->ItemIndex() == 0;
 }
 
 // Drops `text` at the end of the edit, as a drag from another program would.
@@ -151,10 +153,8 @@ private slots:
         QFETCH(QString, edit);
         QFETCH(int, field);
         FormFixture f;
-        f.load({kBase});
-        QVERIFY(f.show());
-        f.clickLine(0);
-        Edit* target = EditNamed(f, edit);
+        QVERIFY(FirstLineSelected(f, {kBase}));
+        Edit* target = childNamed<Edit>(*f.form, edit);
 
         std::string text(100000, '7');
         if (field == 20) {
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(f.show());
         f.clickLine(0);
         f.clickLine(1);
-        QVERIFY(EditNamed(f, edit)->Text() == value);
+        QVERIFY(childNamed<Edit>(*f.form, edit)->Text() == value);
         QVERIFY(f.form->LEI_ITEM->Text() == line);
         QVERIFY(f.line(1) == line);
     }
@@ -217,10 +217,8 @@ private slots:
         QFETCH(QString, way);
         QFETCH(QString, text);
         FormFixture f;
-        f.load({kBase, "// next"});
-        QVERIFY(f.show());
-        f.clickLine(0);
-        Edit* target = EditNamed(f, edit);
+        QVERIFY(FirstLineSelected(f, {kBase, "// next"}));
+        Edit* target = childNamed<Edit>(*f.form, edit);
         const std::string before = target->Text();
 
         if (way == "paste") {
@@ -272,10 +270,8 @@ private slots:
         QFETCH(QString, paste);
         QFETCH(QString, expected);
         FormFixture f;
-        f.load({kBase});
-        QVERIFY(f.show());
-        f.clickLine(0);
-        Edit* target = EditNamed(f, edit);
+        QVERIFY(FirstLineSelected(f, {kBase}));
+        Edit* target = childNamed<Edit>(*f.form, edit);
         retype(target, before);
         const std::string lineBefore = f.line(0);
         QApplication::clipboard()->setText(paste);
@@ -308,10 +304,8 @@ private slots:
         QFETCH(int, field);
         QFETCH(QString, way);
         FormFixture f;
-        f.load({kBase});
-        QVERIFY(f.show());
-        f.clickLine(0);
-        Edit* target = EditNamed(f, edit);
+        QVERIFY(FirstLineSelected(f, {kBase}));
+        Edit* target = childNamed<Edit>(*f.form, edit);
         const std::string before = target->Text();
         int changes = 0;
         const Notify bound = target->OnChange;
@@ -347,7 +341,7 @@ private slots:
         f.clickLine(1);
         QCOMPARE(reportsText(f), QByteArray());
         for (const auto& [name, field] : kEdits) {
-            const Edit* edit = EditNamed(f, name);
+            const Edit* edit = childNamed<Edit>(*f.form, name);
             QVERIFY2(!edit->Text().empty(), name);
             QVERIFY2(edit->cursorPosition() == 0, name);
         }

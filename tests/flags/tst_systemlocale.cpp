@@ -1,8 +1,9 @@
 // The locale description taken from Qt, and the promise that plain integers, the editor's own
 // integer forms, "True"/"False" and text that is neither read alike in every locale Qt knows.
 
-#include "flags/systemlocale.h"
 #include "core/exceptions.h"
+#include "flags/systemlocale.h"
+#include "tests/support/bytes.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -34,10 +35,10 @@ private slots:
         QFETCH(QByteArray, decimalSeparator);
         QFETCH(QByteArray, groupSeparator);
         const LocaleDescription description = LocaleDescriptionOf(locale);
-        QCOMPARE(QByteArray::fromStdString(description.decimalSeparator), decimalSeparator);
-        QCOMPARE(QByteArray::fromStdString(description.groupSeparator), groupSeparator);
-        QCOMPARE(QByteArray::fromStdString(description.trueWord), QByteArray("True"));
-        QCOMPARE(QByteArray::fromStdString(description.falseWord), QByteArray("False"));
+        QCOMPARE(bytes(description.decimalSeparator), decimalSeparator);
+        QCOMPARE(bytes(description.groupSeparator), groupSeparator);
+        QCOMPARE(bytes(description.trueWord), QByteArray("True"));
+        QCOMPARE(bytes(description.falseWord), QByteArray("False"));
     }
 
     void sameReadingInEveryLocale() {

@@ -3,6 +3,7 @@
 // of shown, and lines loaded from a text through the real load action.
 
 #include "app/form1.h"
+#include "tests/support/scripteddialog.h"
 #include "toolkit/errorreport.h"
 
 #include <QApplication>
@@ -36,6 +37,15 @@ struct FormFixture {
         form = CreateForm1(std::move(openDialog), std::move(saveDialog));
     }
     ~FormFixture() { SetErrorReportDisplay(nullptr); }
+
+    // The error reports as text, for comparing with QStringList literals.
+    QStringList reportList() const {
+        QStringList list;
+        for (const std::string& report : reports) {
+            list << QString::fromStdString(report);
+        }
+        return list;
+    }
 
     QString writeFile(const QString& name, const std::string& bytes) {
         const QString path = dir.filePath(name);

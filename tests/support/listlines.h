@@ -2,14 +2,14 @@
 // The list's lines as text, one character per byte, for comparing with QStringList literals.
 
 #include "app/form1.h"
+#include "tests/support/bytes.h"
 
 #include <QStringList>
 
 inline QStringList listLines(const TForm1& form) {
     QStringList lines;
     for (std::size_t i = 0; i < form.ListBoxI->Count(); ++i) {
-        const std::string_view line = form.ListBoxI->Line(i);
-        lines << QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size()));
+        lines << latin1(form.ListBoxI->Line(i));
     }
     return lines;
 }

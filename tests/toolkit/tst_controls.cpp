@@ -1,10 +1,11 @@
 // The notification rules of every control kind, driven through real Qt events.
 
+#include "core/exceptions.h"
+#include "tests/support/storeof.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 #include "toolkit/errorreport.h"
-#include "core/exceptions.h"
 #include "toolkit/listbox.h"
 
 #include <QAbstractItemModelTester>
@@ -14,13 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-LineStore StoreOf(const char* text) {
-    const std::string bytes(text);
-    ByteBuffer buffer(bytes.size());
-    std::copy(bytes.begin(), bytes.end(), buffer.data());
-    return LineStore::fromFileText(std::move(buffer));
-}
 
 const QStringList kTypes = {"0 - Potion / Food", "1 - (Why we use 11 instead of 1?)",
                             "2 - Usable Item",   "3 - Etc",
@@ -79,7 +73,7 @@ private slots:
         list_->SetItemHeight(13);
         modelTester_ = new QAbstractItemModelTester(
             list_->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, window_);
-        list_->SetLines(StoreOf("alpha\r\nbeta\r\ngamma\r\ndelta\r\n"));
+        list_->SetLines(storeOf("alpha\r\nbeta\r\ngamma\r\ndelta\r\n"));
         window_->show();
         QVERIFY(QTest::qWaitForWindowActive(window_));
         log_.clear();
@@ -127,28 +121,52 @@ private slots:
         QCOMPARE(log_.size(), 2); // the program set, the typed "a": the refused letter notifies nothing
     }
 
+    // A limit of 24 binds what the user enters only: the program's text stays whole however
+    // long, and the user may shorten it but not lengthen it. A key or paste refused for the
+    // limit notifies nothing.
+    void typingLimitBindsOnlyTheUser_data() {
+        QTest::addColumn<QString>("program"); // set by the program first
+        QTest::addColumn<QString>("keys");    // typed at the end; '\b' Backspace, '\x16' Ctrl+V
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("changes"); // user changes notified
+
+        const QString letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const QString n24(24, 'n');
+        const QString n30(30, 'n');
+        QTest::newRow("typed up to the limit") << QString() << letters << letters.left(24) << 24;
+        QTest::newRow("program text over it stays whole") << n30 << "" << n30 << 0;
+        QTest::newRow("program text over it refuses typing") << n30 << "x" << n30 << 0;
+        QTest::newRow("program text at it refuses typing") << n24 << "x" << n24 << 0;
+        QTest::newRow("over it may shrink, not grow again")
+            << n30 << "\bx" << QString(29, 'n') << 1;
+        QTest::newRow("at it may shrink and grow again")
+            << n24 << "\bx" << QString(23, 'n') + "x" << 2;
+        QTest::newRow("a paste inserts what fits") << QString() << "\x16" << QString(24, 'p') << 1;
+        QTest::newRow("a paste at the limit inserts nothing") << n24 << "\x16" << n24 << 0;
+    }
     void typingLimitBindsOnlyTheUser() {
+        QFETCH(QString, program);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QFETCH(int, changes);
         edit_->SetUserMaxLength(24);
-        edit_->setFocus();
-        QTest::keyClicks(edit_, "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-        QCOMPARE(edit_->Text(), std::string("ABCDEFGHIJKLMNOPQRSTUVWX"));
-        QCOMPARE(log_.size(), 24); // the refused keys notify nothing
-
-        const std::string longName(30, 'n');
-        edit_->SetText(longName);
-        QCOMPARE(edit_->Text(), longName); // the program's text stays whole
-        edit_->end(false);
-        QTest::keyClicks(edit_, "x");
-        QCOMPARE(edit_->Text(), longName); // the user cannot lengthen it
-        QTest::keyClick(edit_, Qt::Key_Backspace);
-        QCOMPARE(edit_->Text(), std::string(29, 'n')); // but can shorten it
-        QTest::keyClicks(edit_, "x");
-        QCOMPARE(edit_->Text(), std::string(29, 'n'));
-
-        edit_->SetText("");
+        edit_->SetText(program.toStdString());
+        QCOMPARE(QString::fromStdString(edit_->Text()), program);
+        log_.clear();
         QApplication::clipboard()->setText(QString(25, 'p'));
-        QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(edit_->Text(), std::string(24, 'p')); // an over-long paste inserts what fits
+        edit_->setFocus();
+        edit_->end(false);
+        for (const QChar key : keys) {
+            if (key == '\b') {
+                QTest::keyClick(edit_, Qt::Key_Backspace);
+            } else if (key == '\x16') {
+                QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
+            } else {
+                QTest::keyClicks(edit_, QString(key));
+            }
+        }
+        QCOMPARE(QString::fromStdString(edit_->Text()), expected);
+        QCOMPARE(log_.size(), changes);
     }
 
     void exitRunsWhenFocusMovesToAnotherControl_data() {
@@ -327,7 +345,7 @@ private slots:
 
     void loadingLinesLeavesNoneSelected() {
         list_->SetItemIndex(2);
-        list_->SetLines(StoreOf("one\r\ntwo\r\n"));
+        list_->SetLines(storeOf("one\r\ntwo\r\n"));
         QCOMPARE(list_->ItemIndex(), -1);
         QCOMPARE(list_->Count(), std::size_t(2));
         QCOMPARE(log_, QStringList());
