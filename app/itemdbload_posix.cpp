@@ -3,12 +3,11 @@
 
 #include "app/itemdbfile.h"
 
+#include "app/loadedtext.h"
 #include "app/posixfile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-
-#include <new>
 
 LoadedItemDb ReadItemDbFile(const FilePath& given) {
     FilePath path = given;
@@ -27,20 +26,7 @@ LoadedItemDb ReadItemDbFile(const FilePath& given) {
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
-    try {
-        std::optional<ByteBuffer> text =
-            ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size));
-        if (!text) {
-            // Nothing has changed yet, so the failure reads like any other failure to open.
-            throw CannotOpen(path);
-        }
-        std::size_t nulLine = 0;
-        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
-        if (nulLine != 0) {
-            loaded.cutShort = CutShortAtNul(path, nulLine);
-        }
-        return loaded;
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
-    }
+    return LoadedFromText(path, [&file, &status] {
+        return ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size));
+    });
 }

@@ -4,9 +4,8 @@
 
 #include "app/itemdbfile.h"
 
+#include "app/loadedtext.h"
 #include "app/windowsfile.h"
-
-#include <new>
 
 LoadedItemDb ReadItemDbFile(const FilePath& path) {
     if (path.isEmpty()) {
@@ -19,19 +18,9 @@ LoadedItemDb ReadItemDbFile(const FilePath& path) {
     if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw CannotOpen(path);
     }
-    try {
+    return LoadedFromText(path, [&file] {
         std::optional<ByteBuffer> text = ReadToEnd(file.get());
-        if (!text) {
-            throw CannotOpen(path);
-        }
         file.close();
-        std::size_t nulLine = 0;
-        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
-        if (nulLine != 0) {
-            loaded.cutShort = CutShortAtNul(path, nulLine);
-        }
-        return loaded;
-    } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
-    }
+        return text;
+    });
 }

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -45,6 +46,7 @@ std::unique_ptr<QProgressDialog> ShowProgress(const QString& what) {
 void RunWhileBusy(const QString& what, const std::function<void()>& work,
                   std::chrono::milliseconds patience) {
     const BusyCursor busy;
+    const QPointer<QWidget> active = QApplication::activeWindow();
     QEventLoop waiting;
     std::unique_ptr<QProgressDialog> progress;
     QTimer patienceTimer;
@@ -68,7 +70,14 @@ void RunWhileBusy(const QString& what, const std::function<void()>& work,
     waiting.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
     patienceTimer.stop();
-    progress.reset();
+    if (progress) {
+        progress.reset();
+        // The window that was active before the progress window gets the input back, as an
+        // owner does when its dialog closes; not every platform gives it back by itself.
+        if (active != nullptr && QApplication::activeWindow() == nullptr) {
+            active->activateWindow();
+        }
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }

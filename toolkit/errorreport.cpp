@@ -55,11 +55,10 @@ const std::string& ApplicationTitle() {
 }
 
 std::string ErrorReportText(const std::string& message) {
-    std::string text = message;
-    if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') {
-        text += '.'; // appended, not message + '.': GCC 12 warns falsely of overlap at -O3
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + '.';
     }
-    return text;
+    return message;
 }
 
 void ShowErrorReport(const std::string& message, MessageEncoding encoding) {

@@ -7,6 +7,7 @@
 #include "core/exceptions.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
+#include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
 
 #include <QByteArray>
@@ -44,38 +45,12 @@
 
 namespace {
 
-QByteArrayList linesOf(const LineStore& store) {
-    QByteArrayList lines;
-    for (std::size_t i = 0; i < store.size(); ++i) {
-        lines.append(bytes(store.line(i)));
-    }
-    return lines;
-}
-
 QByteArray expectedOpenError(const QString& path) {
     return "Cannot open file " + path.toUtf8();
 }
 
 QByteArray expectedCreateError(const QString& path) {
     return "Cannot create file " + path.toUtf8();
-}
-
-// What a call threw, as "<class>: <message>", or "no exception".
-QByteArray outcome(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EFOpenError& e) {
-        return "EFOpenError: " + QByteArray::fromStdString(e.message());
-    } catch (const EFCreateError& e) {
-        return "EFCreateError: " + QByteArray::fromStdString(e.message());
-    } catch (const EWriteError& e) {
-        return "EWriteError: " + QByteArray::fromStdString(e.message());
-    } catch (const EOutOfResources& e) {
-        return "EOutOfResources: " + QByteArray::fromStdString(e.message());
-    } catch (const std::exception& e) {
-        return QByteArray("other exception: ") + e.what();
-    }
-    return "no exception";
 }
 
 // Runs body in a forked child (for process limits and identities that must not reach the test

@@ -3,9 +3,11 @@
 // hard links and devices.
 
 #include "app/itemdbfile.h"
+#include "tests/support/files.h"
+#include "tests/support/outcome.h"
+#include "tests/support/storeof.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,56 +15,9 @@
 
 #include <sddl.h>
 
-#include <cstring>
-#include <functional>
-
 namespace {
 
 std::wstring wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-LineStore storeOf(const QByteArray& text) {
-    ByteBuffer buffer(static_cast<std::size_t>(text.size()));
-    if (!text.isEmpty()) {
-        std::memcpy(buffer.data(), text.constData(), buffer.size());
-    }
-    return LineStore::fromFileText(std::move(buffer));
-}
-
-QByteArrayList linesOf(const LineStore& store) {
-    QByteArrayList lines;
-    for (std::size_t i = 0; i < store.size(); ++i) {
-        const std::string_view line = store.line(i);
-        lines.append(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
-    }
-    return lines;
-}
-
-// What a call threw, as "<class>: <message>", or "no exception".
-QByteArray outcome(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const EFOpenError& e) {
-        return "EFOpenError: " + QByteArray::fromStdString(e.message());
-    } catch (const EFCreateError& e) {
-        return "EFCreateError: " + QByteArray::fromStdString(e.message());
-    } catch (const EWriteError& e) {
-        return "EWriteError: " + QByteArray::fromStdString(e.message());
-    } catch (const std::exception& e) {
-        return QByteArray("other exception: ") + e.what();
-    }
-    return "no exception";
-}
 
 QByteArray shown(const QString& path) { return QDir::toNativeSeparators(path).toUtf8(); }
 
@@ -90,7 +45,6 @@ bool openableAlone(const QString& path) {
 
 BY_HANDLE_FILE_INFORMATION infoOf(const QString& path) {
     BY_HANDLE_FILE_INFORMATION info{};
-    OtherHandle probe(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);

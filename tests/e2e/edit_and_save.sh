@@ -102,27 +102,12 @@ xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool key alt+f
 settle
 xdotool key x
-for _ in $(seq 50); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.2
-done
-if kill -0 "$app" 2>/dev/null; then
-    fail "the program did not exit"
-fi
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit code $status"
+expect_exit_zero
 
 # Selecting the record put it in the editor's form (all class bits from 0xFFFFFFFF, Job
 # 2147483647); the Price edit and unticking Novice (bit 0) give the line below. Every other
 # line is saved as it was loaded, each ending in CR LF.
 edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483646,7,2,,,,,,{ restore hp,40,55; }'
-awk -v line="$edited" 'NR == 4 { print line "\r"; next } { print }' "$work/loaded.txt" \
-    >"$work/expected.txt"
-if ! cmp "$work/expected.txt" "$saved"; then
-    diff <(tr -d '\r' <"$work/expected.txt") <(tr -d '\r' <"$saved") || true
-    fail "the saved file differs from the expected one"
-fi
+expect_saved "$work/loaded.txt" "$saved" 4 "$edited"
 cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
 echo "PASS: the saved file holds the edit"

@@ -54,3 +54,31 @@ settle() {
         sleep 0.05
     done
 }
+
+# Waits up to 20 s for the program in $app to end after it was told to exit, and fails (through
+# the script's own fail) unless it ended with exit code 0.
+expect_exit_zero() {
+    local status=0
+    for _ in $(seq 100); do
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.2
+    done
+    kill -0 "$app" 2>/dev/null && fail "the program did not exit"
+    wait "$app" || status=$?
+    app=
+    [ "$status" -eq 0 ] || fail "exit code $status"
+}
+
+# Fails unless SAVED holds the lines of LOADED with line NUMBER replaced by EDITED, each line
+# ending in CR LF as it was loaded. Writes the expected bytes to expected.txt beside SAVED.
+expect_saved() {
+    local loaded=$1 saved=$2 number=$3 edited=$4
+    local expected
+    expected="$(dirname "$saved")/expected.txt"
+    awk -v n="$number" -v line="$edited" 'NR == n { print line "\r"; next } { print }' \
+        "$loaded" >"$expected"
+    if ! cmp "$expected" "$saved"; then
+        diff <(tr -d '\r' <"$expected") <(tr -d '\r' <"$saved") || true
+        fail "the saved file differs from the expected one"
+    fi
+}

@@ -1,8 +1,11 @@
 #pragma once
-// A line store made from file text given as bytes, split the way a loaded file is.
+// A line store made from file text given as bytes, split the way a loaded file is, and a store's
+// lines as bytes again.
 
 #include "core/linestore.h"
+#include "tests/support/bytes.h"
 
+#include <QByteArrayList>
 #include <QByteArrayView>
 
 #include <cstring>
@@ -13,4 +16,12 @@ inline LineStore storeOf(QByteArrayView text) {
         std::memcpy(buffer.data(), text.data(), buffer.size());
     }
     return LineStore::fromFileText(std::move(buffer));
+}
+
+inline QByteArrayList linesOf(const LineStore& store) {
+    QByteArrayList lines;
+    for (std::size_t i = 0; i < store.size(); ++i) {
+        lines.append(bytes(store.line(i)));
+    }
+    return lines;
 }

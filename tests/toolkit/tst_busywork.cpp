@@ -110,6 +110,22 @@ private slots:
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
+    // The window the user worked in has the input again once the progress window is gone.
+    void theActiveWindowStaysActive() {
+        QWidget window;
+        window.resize(200, 100);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        Watcher watcher;
+        RunWhileBusy(
+            "Loading items.txt",
+            [&] { WaitFor([&] { return watcher.progressShown.load(); }); }, 50ms);
+        QVERIFY(watcher.progressShown);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(QApplication::activeWindow(), &window);
+    }
+
     void failuresReachTheCaller() {
         try {
             RunWhileBusy("Loading missing.txt",

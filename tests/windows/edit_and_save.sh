@@ -126,24 +126,11 @@ xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main"
 xdotool key alt+f
 sleep 0.5
 xdotool key x
-for _ in $(seq 100); do
-    kill -0 "$app" 2>/dev/null || break
-    sleep 0.2
-done
-kill -0 "$app" 2>/dev/null && fail "the program did not exit"
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit code $status"
+expect_exit_zero
 
 # The Price edit gives the line below; every other line is saved as it was loaded, each
 # ending in CR LF.
 edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }'
-awk -v line="$edited" 'NR == 4 { print line "\r"; next } { print }' "$work/loaded.txt" \
-    >"$work/expected.txt"
-if ! cmp "$work/expected.txt" "$saved"; then
-    diff <(tr -d '\r' <"$work/expected.txt") <(tr -d '\r' <"$saved") || true
-    fail "the saved file differs from the expected one"
-fi
+expect_saved "$work/loaded.txt" "$saved" 4 "$edited"
 cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
 echo "PASS: the saved file holds the edit"

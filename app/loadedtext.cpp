@@ -1,0 +1,23 @@
+#include "app/loadedtext.h"
+
+#include "app/fileerrors.h"
+
+#include <new>
+
+LoadedItemDb LoadedFromText(const FilePath& path,
+                            const std::function<std::optional<ByteBuffer>()>& read) {
+    try {
+        std::optional<ByteBuffer> text = read();
+        if (!text) {
+            throw CannotOpen(path);
+        }
+        std::size_t nulLine = 0;
+        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
+        if (nulLine != 0) {
+            loaded.cutShort = CutShortAtNul(path, nulLine);
+        }
+        return loaded;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources("Unable to insert a line");
+    }
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The step every system's load ends with: the file's text, once read, becomes the loaded item
+// DB.
+
+#include "app/itemdbfile.h"
+
+#include <functional>
+#include <optional>
+
+// Reads the text through `read` (empty on a read error) and splits it into lines, with the
+// report of a NUL byte that cut it short. A read error gives "Cannot open file", as nothing has
+// changed yet; a text or lines that memory cannot hold give "Unable to insert a line".
+LoadedItemDb LoadedFromText(const FilePath& path,
+                            const std::function<std::optional<ByteBuffer>()>& read);

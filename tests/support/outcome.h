@@ -1,0 +1,26 @@
+#pragma once
+// What a file call threw, as "<class>: <message>", or "no exception": one text to compare.
+
+#include "core/exceptions.h"
+
+#include <QByteArray>
+
+#include <exception>
+#include <functional>
+
+inline QByteArray outcome(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const EFOpenError& e) {
+        return "EFOpenError: " + QByteArray::fromStdString(e.message());
+    } catch (const EFCreateError& e) {
+        return "EFCreateError: " + QByteArray::fromStdString(e.message());
+    } catch (const EWriteError& e) {
+        return "EWriteError: " + QByteArray::fromStdString(e.message());
+    } catch (const EOutOfResources& e) {
+        return "EOutOfResources: " + QByteArray::fromStdString(e.message());
+    } catch (const std::exception& e) {
+        return QByteArray("other exception: ") + e.what();
+    }
+    return "no exception";
+}
