@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <random>
 #include <string>
@@ -154,21 +155,28 @@ bool writeText(HANDLE file, const LineStore& lines) {
     });
 }
 
-// A complete new file beside the target holding the text, closed; its path is returned, and
-// removed again unless the caller keeps it.
-std::wstring writeNewBeside(const Target& target, const LineStore& lines, bool& created) {
+// Writes a complete new file beside the target holding the text, and closes it; its path goes
+// into `written`. `prepare`, when given, runs on the new file while it is still empty, so that
+// the text is never in a file with other rights than the ones it ends with. False, with no
+// file left, when the file cannot be created or prepared.
+bool writeNewBeside(const Target& target, const LineStore& lines,
+                       const std::function<bool(const std::wstring&)>& prepare,
+                       std::wstring& written) {
     std::wstring path;
     FileHandle file(createBeside(target, L"", path));
-    created = file.isOpen();
-    if (!created) {
-        return {};
+    if (!file.isOpen()) {
+        return false;
     }
     RemovedUnlessKept temporary(path);
+    if (prepare && !prepare(path)) {
+        return false;
+    }
     if (!writeText(file.get(), lines) || !FlushFileBuffers(file.get())) {
         throw StreamWriteError();
     }
     temporary.keep();
-    return path;
+    written = path;
+    return true;
 }
 
 void createNew(const FilePath& path, const Target& target, const LineStore& lines) {
@@ -177,9 +185,8 @@ void createNew(const FilePath& path, const Target& target, const LineStore& line
     }
     // Written whole under a name of its own and renamed once complete, so that the name never
     // shows half a file.
-    bool created = false;
-    const std::wstring written = writeNewBeside(target, lines, created);
-    if (!created) {
+    std::wstring written;
+    if (!writeNewBeside(target, lines, nullptr, written)) {
         throw CannotCreate(path);
     }
     RemovedUnlessKept temporary(written);
@@ -195,7 +202,7 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 
 // Gives the new file the old one's access list (with its protection from inheritance) and
 // attributes. False when that cannot be had: then only a write in place keeps them.
-bool takeOver(const Target& target, const std::wstring& written) {
+bool takeOver(const Target& target, const std::wstring& fresh) {
     const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
     DWORD needed = 0;
     GetFileSecurityW(target.path.c_str(), what, nullptr, 0, &needed);
@@ -213,8 +220,8 @@ bool takeOver(const Target& target, const std::wstring& written) {
                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
     const DWORD attributes = target.attributes & kKeptAttributes;
-    return SetFileSecurityW(written.c_str(), what | protection, descriptor.data()) &&
-           SetFileAttributesW(written.c_str(),
+    return SetFileSecurityW(fresh.c_str(), what | protection, descriptor.data()) &&
+           SetFileAttributesW(fresh.c_str(),
                               attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -224,17 +231,15 @@ bool replaceWhole(const Target& target, const LineStore& lines) {
     if (target.links != 1) {
         return false; // every other name would keep the old text
     }
-    bool created = false;
-    const std::wstring written = writeNewBeside(target, lines, created);
-    if (!created) {
-        return false; // a folder we may not create files in, for one
+    // ReplaceFileW carries the access list and attributes over itself; given to the new file
+    // first, they are kept also where it does not (Wine's keeps neither).
+    std::wstring written;
+    if (!writeNewBeside(target, lines,
+                        [&target](const std::wstring& path) { return takeOver(target, path); },
+                        written)) {
+        return false; // a folder we may not create files in, or rights we may not give
     }
     RemovedUnlessKept temporary(written);
-    // ReplaceFileW carries these over itself; given to the new file first, they are kept also
-    // where it does not (Wine's keeps neither).
-    if (!takeOver(target, written)) {
-        return false;
-    }
     // With a backup name, a replace that fails halfway leaves the old file under one of the two
     // names, never under none.
     const std::wstring backup = nameBeside(target, L"~");

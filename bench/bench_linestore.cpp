@@ -97,7 +97,7 @@ void BM_BareRead(benchmark::State& state) {
         buffer = ByteBuffer();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 // The same read into an ordinary heap block on small pages, for comparison.
@@ -110,7 +110,7 @@ void BM_BareReadHeap(benchmark::State& state) {
         buffer.reset();
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 void BM_Load(benchmark::State& state) {
@@ -129,7 +129,7 @@ void BM_Load(benchmark::State& state) {
     }
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["peak_per_file_byte"] = meter.worst();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
 }
 
 // The file text handed out in the save's pieces of 1 MiB, without writing them anywhere.
@@ -169,7 +169,7 @@ void BM_Save(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.counters["peak_per_file_byte"] = meter.worst();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
 }
 
 // The save of a file with a second name (hard link), which goes in place: the old bytes are
@@ -197,7 +197,7 @@ void BM_SaveInPlace(benchmark::State& state) {
     }
     ::unlink(secondName.c_str());
     state.counters["peak_per_file_byte"] = meter.worst();
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fileSize()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
 }
 
 void configure(benchmark::internal::Benchmark* b) {
