@@ -288,10 +288,11 @@ std::wstring writeBackup(const Target& target, const ByteBuffer& old) {
     return path;
 }
 
-bool rewrite(HANDLE file, const char* bytes, std::size_t size) {
+// Writes the file anew from its start through `write`, cut to what was written, on disk.
+bool rewrite(HANDLE file, const std::function<bool()>& write) {
     LARGE_INTEGER start{};
-    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && WriteAll(file, bytes, size) &&
-           SetEndOfFile(file);
+    return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && write() && SetEndOfFile(file) &&
+           FlushFileBuffers(file);
 }
 
 void writeInPlace(const FilePath& path, const Target& target, const LineStore& lines) {
@@ -317,14 +318,11 @@ void writeInPlace(const FilePath& path, const Target& target, const LineStore& l
     }
     RemovedUnlessKept backup(writeBackup(target, *old));
 
-    LARGE_INTEGER start{};
-    const bool written = SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) &&
-                         writeText(file.get(), lines) && SetEndOfFile(file.get());
-    if (written && FlushFileBuffers(file.get())) {
+    if (rewrite(file.get(), [&] { return writeText(file.get(), lines); })) {
         return; // the backup goes
     }
     // A full disk or quota halfway: the old bytes go back where they were.
-    if (rewrite(file.get(), old->data(), old->size()) && FlushFileBuffers(file.get())) {
+    if (rewrite(file.get(), [&] { return WriteAll(file.get(), old->data(), old->size()); })) {
         throw StreamWriteError();
     }
     if (backup.path().empty()) {
