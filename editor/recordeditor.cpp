@@ -82,18 +82,6 @@ constexpr bool Written(int field, std::size_t begun) {
     return false;
 }
 
-// The values a line holds, each read once: fields 1 to 19, and the script whole.
-ItemFields ReadValues(std::string_view line) {
-    ItemFields values;
-    for (int n = 1; n < kScriptField; ++n) {
-        values[static_cast<std::size_t>(n - 1)] = ReadField(line, n);
-    }
-    if (!line.empty()) {
-        values[kScriptField - 1] = ReadScript(line);
-    }
-    return values;
-}
-
 std::int32_t ValueOrZero(const std::string& text) {
     return text.empty() ? 0 : TextToInt(text);
 }

@@ -50,5 +50,9 @@ int ListIndexFor(std::int32_t value, int count);
 
 using ItemFields = std::array<std::string, kFieldCount>; // [0] is field 1
 
+// The values a record line holds, each read once: fields 1 to 19, and the script whole (empty
+// for an empty line). The inverse of ComposeLine for every line that has a script.
+ItemFields ReadValues(std::string_view line);
+
 // Twenty values joined by exactly nineteen ',' (values written unchanged; script last).
 std::string ComposeLine(const ItemFields& values);

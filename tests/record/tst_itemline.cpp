@@ -15,16 +15,6 @@
 
 namespace {
 
-// An item line as the editor reads it: nineteen comma fields and the script.
-ItemFields readLine(const std::string& line) {
-    ItemFields values;
-    for (int number = FieldId; number < kScriptField; ++number) {
-        values[static_cast<std::size_t>(number - 1)] = ReadField(line, number);
-    }
-    values[kScriptField - 1] = ReadScript(line);
-    return values;
-}
-
 std::vector<std::string> splitAtBars(const std::string& text) {
     std::vector<std::string> parts{""};
     for (const char c : text) {
@@ -203,9 +193,10 @@ TEST(ItemLine, ReadThenCompose) {
          "779,Sword, Long,Long Sword,4,300,150,100,40,0,1,3,2,0,2,2,1,20,1,{}"},
         {"script read twice", kShort, "780,Short,Short,3,{ x; },,,,,,,,,,,,,,,{ x; }"},
         {"long script kept whole", longScript, longScript},
+        {"empty line reads as twenty empty values", "", std::string(kFieldCount - 1, ',')},
     };
     forEachRow(rows,
-               [&](const auto& row) { EXPECT_EQ(ComposeLine(readLine(row.line)), row.composed); });
+               [&](const auto& row) { EXPECT_EQ(ComposeLine(ReadValues(row.line)), row.composed); });
 }
 
 } // namespace
