@@ -1,5 +1,6 @@
 #include "editor/recordeditor.h"
 
+#include "record/fieldtally.h"
 #include "record/itemline.h"
 #include "record/scan.h"
 
@@ -56,6 +57,18 @@ constexpr std::array kRecordSteps = {
 constexpr bool WritesControl(Does does) {
     return does == Does::WriteText || does == Does::SelectOrNone || does == Does::SelectOrForAll;
 }
+
+// The first field whose control the steps do not write exactly once; 0 when each is written once.
+constexpr int FieldNotWrittenOnce() {
+    FieldTally tally;
+    for (const Step& step : kRecordSteps) {
+        if (WritesControl(step.does)) {
+            tally.add(step.field);
+        }
+    }
+    return tally.fieldNotOnce();
+}
+static_assert(FieldNotWrittenOnce() == 0, "a selection writes each field's control exactly once");
 
 // The index of the step that does `does`.
 constexpr std::size_t StepOf(Does does) {
@@ -135,6 +148,18 @@ constexpr std::array kCommentBlankOrder = {
     FieldId,  FieldName, FieldJName, FieldType, FieldPrice,     FieldSell,  FieldWeight,
     FieldAtk, FieldDef,  FieldRange, FieldSlot, FieldJob,       FieldUpper, FieldSex,
     FieldLoc, FieldWlv,  FieldElv,   FieldView, FieldRefineable};
+
+// The first field a comment line does not blank exactly once (the script counted, as it shows
+// "{}"); 0 when each is blanked once.
+constexpr int FieldNotBlankedOnce() {
+    FieldTally tally;
+    for (const int field : kCommentBlankOrder) {
+        tally.add(field);
+    }
+    tally.add(FieldScript);
+    return tally.fieldNotOnce();
+}
+static_assert(FieldNotBlankedOnce() == 0, "a comment line blanks each field exactly once");
 
 void ShowCommentLine(const EditorControls& c, const std::string& line) {
     c.item->SetText(line);

@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-constexpr int kFieldCount = 20; // fields 1..20
-constexpr int kScriptField = 20;
 constexpr int kTypeCount = 22, kSexCount = 3;
 
 enum FieldNumber : int {
@@ -34,6 +32,9 @@ enum FieldNumber : int {
     FieldView,
     FieldScript
 };
+
+constexpr int kFieldCount = FieldScript; // fields 1..20
+constexpr int kScriptField = FieldScript;
 
 // Empty lines and lines starting with "/" are never split into fields nor rebuilt.
 bool IsCommentLine(std::string_view line);
