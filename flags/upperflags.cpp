@@ -39,10 +39,6 @@ std::int32_t ReadTruthValue(std::string_view text, const LocaleDescription& loca
 
 } // namespace
 
-LocaleDescription EnglishLocale() {
-    return {".", ",", "True", "False"};
-}
-
 std::int32_t LenientTextToInt(std::string_view text, const LocaleDescription& locale) {
     if (const std::optional<std::int32_t> number = ReadLocaleInteger(text, locale)) {
         return *number;

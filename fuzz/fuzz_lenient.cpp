@@ -16,7 +16,7 @@
 namespace {
 
 const std::array<LocaleDescription, 4> kLocales{{
-    EnglishLocale(),
+    {".", ",", "True", "False"},
     {",", ".", "Wahr", "Falsch"},
     {",", "\xA0", "Vrai", "Faux"},
     {",", " ", "", ""},

@@ -4,11 +4,8 @@
 // may hold commas of its own.
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-
-constexpr int kTypeCount = 22, kSexCount = 3;
 
 enum FieldNumber : int {
     FieldId = 1,
@@ -45,9 +42,6 @@ std::string ReadField(std::string_view line, int number);
 // The script: from the first "{" to the end of the line, whole; empty without a "{".
 // The line must not be empty (ERangeError otherwise); record lines never are.
 std::string ReadScript(std::string_view line);
-
-// Which drop-down entry a field value selects: the value when 0 <= value < count, else -1.
-int ListIndexFor(std::int32_t value, int count);
 
 using ItemFields = std::array<std::string, kFieldCount>; // [0] is field 1
 
