@@ -4,6 +4,8 @@
 #include "record/itemline.h"
 #include "record/scan.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 #include <iterator>
 
@@ -231,9 +233,8 @@ void RebuildSelectedLine(const EditorControls& c, EditorState& state, const QObj
     } else {
         composed = ComposeLine(c.fields.values());
     }
-    state.composing = true;
+    const QScopedValueRollback composing(state.composing, true);
     c.item->SetText(composed);
-    state.composing = false;
 }
 
 void StoreRawLine(const EditorControls& c, EditorState& state) {
@@ -267,10 +268,11 @@ void ShowSelectedLine(const EditorControls& c, EditorState& state) {
         // The rebuilds so far stored a mix of this line and the one shown before. Put the line
         // back as it was; from now on rebuilds take from the controls only what this line put
         // there or the user changes.
-        state.clearing = true;
-        ClearAfterFailure(c, begun);
-        c.item->SetText(copy);
-        state.clearing = false;
+        {
+            const QScopedValueRollback clearing(state.clearing, true);
+            ClearAfterFailure(c, begun);
+            c.item->SetText(copy);
+        }
         FailedSelection failed;
         for (int field = 1; field <= kFieldCount; ++field) {
             failed.fromControls[static_cast<std::size_t>(field - 1)] = Written(field, begun);
