@@ -6,8 +6,8 @@
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 
+#include "record/inttext.h"
 #include "record/itemline.h"
-#include "record/scan.h"
 
 #include <array>
 #include <string>

@@ -1,8 +1,8 @@
 #include "editor/recordeditor.h"
 
 #include "record/fieldtally.h"
+#include "record/inttext.h"
 #include "record/itemline.h"
-#include "record/scan.h"
 
 #include <QScopedValueRollback>
 

@@ -1,8 +1,8 @@
 #include "flags/upperflags.h"
 
-#include "flags/localenumber.h"
-#include "record/scan.h"
 #include "core/exceptions.h"
+#include "flags/localenumber.h"
+#include "record/inttext.h"
 
 #include <optional>
 
