@@ -263,12 +263,12 @@ void TForm1::buildControls() {
 
     GBI_JOBS = new QGroupBox("Classes, Professions", client);
     GBI_JOBS->setObjectName("GBI_JOBS");
-    GBI_JOBS->setGeometry(215, 24, 233, 425);
+    GBI_JOBS->setGeometry(215, 24, kJobsGroupWidth, kJobsGroupHeight);
     buildClassBoxes();
 
     GroupBox1 = new QGroupBox("Place for equipment", client);
     GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setGeometry(17, 237, 185, 145);
+    GroupBox1->setGeometry(17, 237, kPlaceGroupWidth, kPlaceGroupHeight);
     buildPlaceBoxes();
 
     // The group boxes and the boxes in them take the classic look; the style lives with the form.
