@@ -1,6 +1,7 @@
 #include "app/form1.h"
 
 #include "flags/boxtables.h"
+#include "record/fieldtally.h"
 #include "toolkit/bytes.h"
 #include "toolkit/formstyle.h"
 
@@ -12,6 +13,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -39,34 +41,39 @@ protected:
     }
 };
 
-// The labelled edits of the form: name, caption, left, top, width, height.
+// The labelled edits of the form: the field each shows (kNoField for the raw line), name,
+// caption, left, top, width, height.
 struct EditSpec {
+    int field;
     LabeledEdit* TForm1::*member;
     const char* name;
     const char* caption;
     int left, top, width, height;
 };
 
-const EditSpec kEdits[] = {
-    {&TForm1::LEI_ID, "LEI_ID", "ID", 16, 0, 41, 21},
-    {&TForm1::LEI_NAME, "LEI_NAME", "NAME", 48, 24, 161, 21},
-    {&TForm1::LEI_JNAME, "LEI_JNAME", "JNAME", 48, 48, 161, 21},
-    {&TForm1::LEI_PRICE, "LEI_PRICE", "Price", 48, 96, 57, 21},
-    {&TForm1::LEI_SELL, "LEI_SELL", "Sell", 144, 96, 65, 21},
-    {&TForm1::LEI_WEIGHT, "LEI_WEIGHT", "Weight", 48, 120, 57, 21},
-    {&TForm1::LEI_ATK, "LEI_ATK", "ATK", 48, 144, 57, 21},
-    {&TForm1::LEI_DEF, "LEI_DEF", "DEF", 144, 120, 65, 21},
-    {&TForm1::LEI_RANGE, "LEI_RANGE", "Range", 144, 144, 65, 21},
-    {&TForm1::LEI_SLOT, "LEI_SLOT", "Slot", 128, 216, 65, 21},
-    {&TForm1::LEI_JOB, "LEI_JOB", "Job", 32, 168, 89, 21},
-    {&TForm1::LEI_WLV, "LEI_WLV", "Weapon Level", 168, 384, 33, 21},
-    {&TForm1::LEI_ELV, "LEI_ELV", "Can Use/Equip when LV >=", 168, 408, 33, 21},
-    {&TForm1::LEI_VIEW, "LEI_VIEW", "View", 168, 432, 33, 21},
-    {&TForm1::LEI_SCRIPT, "LEI_SCRIPT", "Item Script", 56, 456, 393, 21},
-    {&TForm1::LEI_ITEM, "LEI_ITEM", "Item", 88, 0, 537, 21},
-    {&TForm1::LEI_LOC, "LEI_LOC", "Place", 48, 216, 41, 21},
-    {&TForm1::LEI_UPPER, "LEI_UPPER", "Upper", 160, 168, 49, 21},
-    {&TForm1::LEI_REFINEABLE, "LEI_REFINEABLE", "Can refine this item", 104, 432, 25, 21},
+constexpr int kNoField = 0;
+
+constexpr EditSpec kEdits[] = {
+    {FieldId, &TForm1::LEI_ID, "LEI_ID", "ID", 16, 0, 41, 21},
+    {FieldName, &TForm1::LEI_NAME, "LEI_NAME", "NAME", 48, 24, 161, 21},
+    {FieldJName, &TForm1::LEI_JNAME, "LEI_JNAME", "JNAME", 48, 48, 161, 21},
+    {FieldPrice, &TForm1::LEI_PRICE, "LEI_PRICE", "Price", 48, 96, 57, 21},
+    {FieldSell, &TForm1::LEI_SELL, "LEI_SELL", "Sell", 144, 96, 65, 21},
+    {FieldWeight, &TForm1::LEI_WEIGHT, "LEI_WEIGHT", "Weight", 48, 120, 57, 21},
+    {FieldAtk, &TForm1::LEI_ATK, "LEI_ATK", "ATK", 48, 144, 57, 21},
+    {FieldDef, &TForm1::LEI_DEF, "LEI_DEF", "DEF", 144, 120, 65, 21},
+    {FieldRange, &TForm1::LEI_RANGE, "LEI_RANGE", "Range", 144, 144, 65, 21},
+    {FieldSlot, &TForm1::LEI_SLOT, "LEI_SLOT", "Slot", 128, 216, 65, 21},
+    {FieldJob, &TForm1::LEI_JOB, "LEI_JOB", "Job", 32, 168, 89, 21},
+    {FieldWlv, &TForm1::LEI_WLV, "LEI_WLV", "Weapon Level", 168, 384, 33, 21},
+    {FieldElv, &TForm1::LEI_ELV, "LEI_ELV", "Can Use/Equip when LV >=", 168, 408, 33, 21},
+    {FieldView, &TForm1::LEI_VIEW, "LEI_VIEW", "View", 168, 432, 33, 21},
+    {FieldScript, &TForm1::LEI_SCRIPT, "LEI_SCRIPT", "Item Script", 56, 456, 393, 21},
+    {kNoField, &TForm1::LEI_ITEM, "LEI_ITEM", "Item", 88, 0, 537, 21},
+    {FieldLoc, &TForm1::LEI_LOC, "LEI_LOC", "Place", 48, 216, 41, 21},
+    {FieldUpper, &TForm1::LEI_UPPER, "LEI_UPPER", "Upper", 160, 168, 49, 21},
+    {FieldRefineable, &TForm1::LEI_REFINEABLE, "LEI_REFINEABLE", "Can refine this item", 104, 432,
+     25, 21},
 };
 
 const QStringList kTypeEntries = {
@@ -95,6 +102,61 @@ const QStringList kTypeEntries = {
 };
 
 const QStringList kSexEntries = {"Females Only", "Males Only", "For All"};
+
+// The two drop-downs: the field each shows, name, entries, left, top, width, height, and the
+// label in front of it (member, name, caption, left, top).
+struct ListSpec {
+    int field;
+    ComboBox* TForm1::*member;
+    const char* name;
+    const QStringList* entries;
+    int left, top, width, height;
+    QLabel* TForm1::*label;
+    const char* labelName;
+    const char* caption;
+    int labelLeft, labelTop;
+};
+
+constexpr ListSpec kLists[] = {
+    {FieldType, &TForm1::CBI_TYPE, "CBI_TYPE", &kTypeEntries, 48, 72, 161, 21, &TForm1::Label2,
+     "Label2", "Type", 19, 76},
+    {FieldSex, &TForm1::CBI_SEX, "CBI_SEX", &kSexEntries, 48, 192, 145, 21, &TForm1::Label1,
+     "Label1", "Sex", 25, 196},
+};
+
+// The first field that the two tables above do not show exactly once; 0 when each is shown once.
+constexpr int FieldNotShownOnce() {
+    FieldTally tally;
+    for (const EditSpec& row : kEdits) {
+        tally.add(row.field);
+    }
+    for (const ListSpec& row : kLists) {
+        tally.add(row.field);
+    }
+    return tally.fieldNotOnce();
+}
+static_assert(FieldNotShownOnce() == 0, "each field 1 to 20 is shown by exactly one control");
+
+// The tab chain through the fields: the list comes first, then these fields down the left of
+// the form, the raw line and the two groups of boxes, then the fields beside the boxes.
+constexpr std::array kTabFieldsBeforeBoxes = {
+    FieldId,   FieldName, FieldJName, FieldPrice, FieldSell,  FieldWeight,
+    FieldType, FieldAtk,  FieldDef,   FieldRange, FieldSlot,  FieldJob,
+    FieldSex,  FieldWlv,  FieldElv,   FieldView,  FieldScript};
+constexpr std::array kTabFieldsAfterBoxes = {FieldLoc, FieldUpper, FieldRefineable};
+
+// The first field the tab chain does not pass exactly once; 0 when it passes each once.
+constexpr int FieldNotTabbedOnce() {
+    FieldTally tally;
+    for (const int field : kTabFieldsBeforeBoxes) {
+        tally.add(field);
+    }
+    for (const int field : kTabFieldsAfterBoxes) {
+        tally.add(field);
+    }
+    return tally.fieldNotOnce();
+}
+static_assert(FieldNotTabbedOnce() == 0, "the tab chain passes each field 1 to 20 exactly once");
 
 // What a screen reader calls each place box, by bit: the spot of the figure it lies on. The
 // boxes show no caption, and the one that stores a hidden caption would be read out wrongly.
@@ -188,23 +250,25 @@ void TForm1::buildControls() {
     LEI_NAME->SetUserMaxLength(24);
     LEI_JNAME->SetUserMaxLength(24);
 
-    CBI_TYPE = new ComboBox(client, "CBI_TYPE", kTypeEntries);
-    CBI_TYPE->setGeometry(48, 72, 161, 21);
-    CBI_SEX = new ComboBox(client, "CBI_SEX", kSexEntries);
-    CBI_SEX->setGeometry(48, 192, 145, 21);
-    Label2 = MakeLabel(client, "Label2", "Type", 19, 76);
-    Label2->setBuddy(CBI_TYPE);
-    Label1 = MakeLabel(client, "Label1", "Sex", 25, 196);
-    Label1->setBuddy(CBI_SEX);
+    for (const ListSpec& row : kLists) {
+        auto* list = new ComboBox(client, row.name, *row.entries);
+        list->setGeometry(row.left, row.top, row.width, row.height);
+        this->*row.member = list;
+    }
+    for (const ListSpec& row : kLists) {
+        QLabel* label = MakeLabel(client, row.labelName, row.caption, row.labelLeft, row.labelTop);
+        label->setBuddy(this->*row.member);
+        this->*row.label = label;
+    }
 
     GBI_JOBS = new QGroupBox("Classes, Professions", client);
     GBI_JOBS->setObjectName("GBI_JOBS");
-    GBI_JOBS->setGeometry(215, 24, 233, 425);
+    GBI_JOBS->setGeometry(215, 24, kJobsGroupWidth, kJobsGroupHeight);
     buildClassBoxes();
 
     GroupBox1 = new QGroupBox("Place for equipment", client);
     GroupBox1->setObjectName("GroupBox1");
-    GroupBox1->setGeometry(17, 237, 185, 145);
+    GroupBox1->setGeometry(17, 237, kPlaceGroupWidth, kPlaceGroupHeight);
     buildPlaceBoxes();
 
     // The group boxes and the boxes in them take the classic look; the style lives with the form.
@@ -261,11 +325,26 @@ void TForm1::anchor(QSize client) {
     LEI_ITEM->setGeometry(88, 0, client.width() - 88 - 5, 21);
 }
 
+FieldControls TForm1::fieldControls() const {
+    std::array<FieldControl, kFieldCount> controls{};
+    for (const EditSpec& row : kEdits) {
+        if (row.field != kNoField) {
+            controls[static_cast<std::size_t>(row.field - 1)] = this->*row.member;
+        }
+    }
+    for (const ListSpec& row : kLists) {
+        controls[static_cast<std::size_t>(row.field - 1)] = this->*row.member;
+    }
+    return FieldControls(controls);
+}
+
 void TForm1::setTabOrder() {
-    std::vector<QWidget*> chain = {ListBoxI,  LEI_ID,     LEI_NAME,   LEI_JNAME, LEI_PRICE,
-                                   LEI_SELL,  LEI_WEIGHT, CBI_TYPE,   LEI_ATK,   LEI_DEF,
-                                   LEI_RANGE, LEI_SLOT,   LEI_JOB,    CBI_SEX,   LEI_WLV,
-                                   LEI_ELV,   LEI_VIEW,   LEI_SCRIPT, LEI_ITEM};
+    const FieldControls fields = fieldControls();
+    std::vector<QWidget*> chain = {ListBoxI};
+    for (const int field : kTabFieldsBeforeBoxes) {
+        chain.push_back(fields[field].widget());
+    }
+    chain.push_back(LEI_ITEM);
     // Each group box, at its own place in the chain, is passed through in its boxes' tab order.
     std::vector<BoxSpec> jobs(kClassBoxes.begin(), kClassBoxes.end());
     jobs.insert(jobs.end(), kUpperFlagBoxes.begin(), kUpperFlagBoxes.end());
@@ -273,7 +352,9 @@ void TForm1::setTabOrder() {
     AppendInTabOrder(chain, GBI_JOBS, std::move(jobs));
     AppendInTabOrder(chain, GroupBox1,
                      std::vector<BoxSpec>(kPlaceBoxes.begin(), kPlaceBoxes.end()));
-    chain.insert(chain.end(), {LEI_LOC, LEI_UPPER, LEI_REFINEABLE});
+    for (const int field : kTabFieldsAfterBoxes) {
+        chain.push_back(fields[field].widget());
+    }
     for (std::size_t i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     }

@@ -91,6 +91,7 @@ public:
 
 private:
     EditorControls editorControls();
+    FieldControls fieldControls() const; // built from the layout tables, by field number
     UpperFlagBoxes upperFlagBoxes() const;
     // The upper-flag box members by bit: Baby, Upper, 2-1, 2-2.
     static const std::array<CheckBox * TForm1::*, 4> kUpperFlagMembers;

@@ -24,15 +24,10 @@ QString BusyText(const char* doing, const QString& path) {
 
 } // namespace
 
-// The one place that says which control shows which field.
 EditorControls TForm1::editorControls() {
-    const FieldControls fields({LEI_ID,   LEI_NAME,   LEI_JNAME,      CBI_TYPE, LEI_PRICE,
-                                LEI_SELL, LEI_WEIGHT, LEI_ATK,        LEI_DEF,  LEI_RANGE,
-                                LEI_SLOT, LEI_JOB,    LEI_UPPER,      CBI_SEX,  LEI_LOC,
-                                LEI_WLV,  LEI_ELV,    LEI_REFINEABLE, LEI_VIEW, LEI_SCRIPT});
     return {ListBoxI,
             LEI_ITEM,
-            fields,
+            fieldControls(),
             [this](std::int32_t mask) { ClassMaskToBoxes(CBI_Class, mask); },
             [this](std::int32_t value) { PlaceMaskToBoxes(CBI_Place, value); },
             [this] {

@@ -15,18 +15,9 @@ const std::string kLine =
     "1207,Ash_Wood_Knife,Ash Wood Knife,4,1250,625,400,42,0,1,3,8454143,7,"
     "2,2,1,12,1,1,{ bonus bStr,1; bonus2 bAddRace,RC_Brute,5; bonus bCritical,10; }";
 
-ItemFields ReadLine(const std::string& line) {
-    ItemFields values;
-    for (int number = FieldId; number < kScriptField; ++number) {
-        values[static_cast<std::size_t>(number - 1)] = ReadField(line, number);
-    }
-    values[kScriptField - 1] = ReadScript(line);
-    return values;
-}
-
 void BM_ReadLine(benchmark::State& state) {
     for (auto _ : state) {
-        ItemFields values = ReadLine(kLine);
+        ItemFields values = ReadValues(kLine);
         benchmark::DoNotOptimize(values);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLine.size()));
@@ -34,7 +25,7 @@ void BM_ReadLine(benchmark::State& state) {
 BENCHMARK(BM_ReadLine);
 
 void BM_ComposeLine(benchmark::State& state) {
-    const ItemFields values = ReadLine(kLine);
+    const ItemFields values = ReadValues(kLine);
     for (auto _ : state) {
         std::string line = ComposeLine(values);
         benchmark::DoNotOptimize(line);
@@ -45,7 +36,7 @@ BENCHMARK(BM_ComposeLine);
 
 void BM_ReadAndComposeLine(benchmark::State& state) {
     for (auto _ : state) {
-        std::string line = ComposeLine(ReadLine(kLine));
+        std::string line = ComposeLine(ReadValues(kLine));
         benchmark::DoNotOptimize(line);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kLine.size()));

@@ -1,7 +1,8 @@
 // ByteBuffer: pages straight from the system instead of the heap (pages.h), one allocation at
 // the final size. A large block is checked against the memory the system can give first.
 
-#include "core/linestore.h"
+#include "core/bytebuffer.h"
+
 #include "core/memoryavailable.h"
 #include "core/pages.h"
 

@@ -1,10 +1,12 @@
 // AvailableMemoryBytes: the kernel's figure from /proc/meminfo, and the memory cgroup the
 // process runs in, found through /proc/self/cgroup and the cgroup mounts in
-// /proc/self/mountinfo. Both cgroup versions are read: systems still mount the memory
-// controller on version 1 beside a version 2 tree. Everything is read afresh on each call, as a
-// process can be moved into another group; the files are small.
+// /proc/self/mountinfo (read here, understood by memorygroup.h). Both cgroup versions are read:
+// systems still mount the memory controller on version 1 beside a version 2 tree. Everything is
+// read afresh on each call, as a process can be moved into another group; the files are small.
 
 #include "core/memoryavailable.h"
+
+#include "core/memorygroup.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace {
 
@@ -64,111 +65,17 @@ std::optional<std::uint64_t> field(const std::string& text, std::string_view key
     return std::nullopt;
 }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::string part;
-    std::istringstream in(text);
-    while (std::getline(in, part, separator)) {
-        parts.push_back(part);
-    }
-    return parts;
-}
-
-bool contains(const std::vector<std::string>& words, const std::string& word) {
-    return std::find(words.begin(), words.end(), word) != words.end();
-}
-
-// mountinfo writes space, tab, newline and backslash in paths as octal escapes.
-std::string unescapeMountPath(const std::string& text) {
-    std::string path;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size()) {
-            const std::string digits = text.substr(i + 1, 3);
-            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(),
-                                                  [](char c) { return c >= '0' && c <= '7'; })) {
-                path += static_cast<char>(std::stoi(digits, nullptr, 8));
-                i += 3;
-                continue;
-            }
-        }
-        path += text[i];
-    }
-    return path;
-}
-
-struct MemoryGroup {
-    bool version2 = false;
-    std::string mountPoint;
-    std::string folder; // the process's own group, inside mountPoint
-};
-
 std::optional<MemoryGroup> findMemoryGroup() {
     const std::optional<std::string> groups = readSmallFile("/proc/self/cgroup");
     const std::optional<std::string> mounts = readSmallFile("/proc/self/mountinfo");
     if (!groups || !mounts) {
         return std::nullopt;
     }
-    // "id:controllers:path". The memory controller on version 1 wins over the version 2 tree,
-    // which then does not hold it.
-    std::optional<std::string> v1Path;
-    std::optional<std::string> v2Path;
-    for (const std::string& line : split(*groups, '\n')) {
-        const std::size_t first = line.find(':');
-        const std::size_t second = line.find(':', first + 1);
-        if (first == std::string::npos || second == std::string::npos) {
-            continue;
-        }
-        const std::string controllers = line.substr(first + 1, second - first - 1);
-        const std::string path = line.substr(second + 1);
-        if (contains(split(controllers, ','), "memory")) {
-            v1Path = path;
-        } else if (line.compare(0, first, "0") == 0 && controllers.empty()) {
-            v2Path = path;
-        }
-    }
-    if (!v1Path && !v2Path) {
+    const std::optional<CgroupPath> path = MemoryCgroupPath(*groups);
+    if (!path) {
         return std::nullopt;
     }
-    const bool version2 = !v1Path;
-    const std::string& groupPath = version2 ? *v2Path : *v1Path;
-
-    // "id parent major:minor root mount-point options [optional...] - type source super-options"
-    for (const std::string& line : split(*mounts, '\n')) {
-        const std::size_t dash = line.find(" - ");
-        if (dash == std::string::npos) {
-            continue;
-        }
-        std::vector<std::string> left;
-        for (const std::string& word : split(line.substr(0, dash), ' ')) {
-            if (!word.empty()) {
-                left.push_back(word);
-            }
-        }
-        const std::vector<std::string> right = split(line.substr(dash + 3), ' ');
-        if (left.size() < 5 || right.size() < 3) {
-            continue;
-        }
-        const bool match = version2
-                               ? right[0] == "cgroup2"
-                               : right[0] == "cgroup" && contains(split(right[2], ','), "memory");
-        if (!match) {
-            continue;
-        }
-        const std::string root = unescapeMountPath(left[3]);
-        const std::string mountPoint = unescapeMountPath(left[4]);
-        std::string inside = groupPath;
-        if (root != "/") {
-            if (inside.compare(0, root.size(), root) != 0) {
-                continue; // another part of the tree is mounted here
-            }
-            inside.erase(0, root.size());
-        }
-        if (inside == "/") {
-            inside.clear();
-        }
-        return MemoryGroup{version2, mountPoint, mountPoint + inside};
-    }
-    return std::nullopt;
+    return MountedMemoryGroup(*mounts, *path);
 }
 
 // What one group's limit still leaves, or nothing when the group has no limit.

@@ -2,7 +2,7 @@
 // Memory for ByteBuffer straight from the system's page allocator: one implementation for
 // POSIX systems, one for Windows. Plain C++, no Qt.
 
-#include "core/linestore.h"
+#include "core/bytebuffer.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 // Reading a file whole into one buffer, whatever size it reports. Plain C++, no Qt: each system
 // hands in its own read call.
 
-#include "core/linestore.h"
+#include "core/bytebuffer.h"
 
 #include <cstddef>
 #include <functional>

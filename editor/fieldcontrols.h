@@ -6,8 +6,8 @@
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 
+#include "record/inttext.h"
 #include "record/itemline.h"
-#include "record/scan.h"
 
 #include <array>
 #include <string>
@@ -20,9 +20,8 @@ public:
 
     Edit* edit() const { return edit_; }     // null for a drop-down
     ComboBox* list() const { return list_; } // null for an edit
-    const QObject* control() const {
-        return edit_ != nullptr ? static_cast<const QObject*>(edit_) : list_;
-    }
+    const QObject* control() const { return widget(); }
+    QWidget* widget() const { return edit_ != nullptr ? static_cast<QWidget*>(edit_) : list_; }
 
     std::string value() const {
         return edit_ != nullptr ? edit_->Text() : IntToText(list_->ItemIndex());

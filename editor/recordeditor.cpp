@@ -1,7 +1,10 @@
 #include "editor/recordeditor.h"
 
+#include "record/fieldtally.h"
+#include "record/inttext.h"
 #include "record/itemline.h"
-#include "record/scan.h"
+
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <iterator>
@@ -57,6 +60,18 @@ constexpr bool WritesControl(Does does) {
     return does == Does::WriteText || does == Does::SelectOrNone || does == Does::SelectOrForAll;
 }
 
+// The first field whose control the steps do not write exactly once; 0 when each is written once.
+constexpr int FieldNotWrittenOnce() {
+    FieldTally tally;
+    for (const Step& step : kRecordSteps) {
+        if (WritesControl(step.does)) {
+            tally.add(step.field);
+        }
+    }
+    return tally.fieldNotOnce();
+}
+static_assert(FieldNotWrittenOnce() == 0, "a selection writes each field's control exactly once");
+
 // The index of the step that does `does`.
 constexpr std::size_t StepOf(Does does) {
     for (std::size_t i = 0; i < kRecordSteps.size(); ++i) {
@@ -80,18 +95,6 @@ constexpr bool Written(int field, std::size_t begun) {
         }
     }
     return false;
-}
-
-// The values a line holds, each read once: fields 1 to 19, and the script whole.
-ItemFields ReadValues(std::string_view line) {
-    ItemFields values;
-    for (int n = 1; n < kScriptField; ++n) {
-        values[static_cast<std::size_t>(n - 1)] = ReadField(line, n);
-    }
-    if (!line.empty()) {
-        values[kScriptField - 1] = ReadScript(line);
-    }
-    return values;
 }
 
 std::int32_t ValueOrZero(const std::string& text) {
@@ -147,6 +150,18 @@ constexpr std::array kCommentBlankOrder = {
     FieldId,  FieldName, FieldJName, FieldType, FieldPrice,     FieldSell,  FieldWeight,
     FieldAtk, FieldDef,  FieldRange, FieldSlot, FieldJob,       FieldUpper, FieldSex,
     FieldLoc, FieldWlv,  FieldElv,   FieldView, FieldRefineable};
+
+// The first field a comment line does not blank exactly once (the script counted, as it shows
+// "{}"); 0 when each is blanked once.
+constexpr int FieldNotBlankedOnce() {
+    FieldTally tally;
+    for (const int field : kCommentBlankOrder) {
+        tally.add(field);
+    }
+    tally.add(FieldScript);
+    return tally.fieldNotOnce();
+}
+static_assert(FieldNotBlankedOnce() == 0, "a comment line blanks each field exactly once");
 
 void ShowCommentLine(const EditorControls& c, const std::string& line) {
     c.item->SetText(line);
@@ -218,9 +233,8 @@ void RebuildSelectedLine(const EditorControls& c, EditorState& state, const QObj
     } else {
         composed = ComposeLine(c.fields.values());
     }
-    state.composing = true;
+    const QScopedValueRollback composing(state.composing, true);
     c.item->SetText(composed);
-    state.composing = false;
 }
 
 void StoreRawLine(const EditorControls& c, EditorState& state) {
@@ -254,10 +268,11 @@ void ShowSelectedLine(const EditorControls& c, EditorState& state) {
         // The rebuilds so far stored a mix of this line and the one shown before. Put the line
         // back as it was; from now on rebuilds take from the controls only what this line put
         // there or the user changes.
-        state.clearing = true;
-        ClearAfterFailure(c, begun);
-        c.item->SetText(copy);
-        state.clearing = false;
+        {
+            const QScopedValueRollback clearing(state.clearing, true);
+            ClearAfterFailure(c, begun);
+            c.item->SetText(copy);
+        }
         FailedSelection failed;
         for (int field = 1; field <= kFieldCount; ++field) {
             failed.fromControls[static_cast<std::size_t>(field - 1)] = Written(field, begun);

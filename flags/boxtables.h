@@ -4,8 +4,13 @@
 // to the client area of the group box that holds it.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+// The size of the two group boxes, GBI_JOBS and GroupBox1: every box of a group lies inside it.
+inline constexpr int kJobsGroupWidth = 233, kJobsGroupHeight = 425;
+inline constexpr int kPlaceGroupWidth = 185, kPlaceGroupHeight = 145;
 
 struct BoxSpec {
     std::string_view name; // the control's objectName
@@ -99,3 +104,114 @@ inline constexpr std::array<int, 16> kPlaceBoxSetOrder{1, 5, 8,  0,  9,  2,  3, 
 // the weight of one bit (1 << bit), in this order (2-1, 2-2, Upper, Baby), so a text that cannot
 // be read fails at the first step and leaves all four boxes as they were.
 inline constexpr std::array<int, 4> kUpperFlagRefreshBits{2, 3, 1, 0};
+
+// ---- What the tables above must hold, checked when they compile.
+
+// Row i stands for bit i.
+template <std::size_t N> constexpr bool InBitOrder(const std::array<BoxSpec, N>& boxes) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (boxes[i].bit != static_cast<int>(i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows take the tab positions first, first + 1, ... each once.
+template <std::size_t N>
+constexpr bool TakesTabPositionsFrom(const std::array<BoxSpec, N>& boxes, int first) {
+    for (int position = first; position < first + static_cast<int>(N); ++position) {
+        int taken = 0;
+        for (const BoxSpec& box : boxes) {
+            taken += box.tabOrder == position ? 1 : 0;
+        }
+        if (taken != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every box of the rows is `width` x `height` (a width of 0: any) and lies inside its group.
+template <std::size_t N>
+constexpr bool SizedInside(const std::array<BoxSpec, N>& boxes, int width, int height,
+                           int groupWidth, int groupHeight) {
+    for (const BoxSpec& box : boxes) {
+        if ((width != 0 && box.width != width) || box.height != height || box.left < 0 ||
+            box.top < 0 || box.width <= 0 || box.left + box.width > groupWidth ||
+            box.top + box.height > groupHeight) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether `name` is `prefix` followed by `number` in decimal.
+constexpr bool NumberedName(std::string_view name, std::string_view prefix, int number) {
+    if (name.substr(0, prefix.size()) != prefix) {
+        return false;
+    }
+    std::string_view digits = name.substr(prefix.size());
+    if (digits.empty() || (digits.size() > 1 && digits[0] == '0')) {
+        return false;
+    }
+    int value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value == number;
+}
+
+// The rows are named prefix0, prefix1, ... each once, in any order; with `byBit`, each by its bit.
+template <std::size_t N>
+constexpr bool NumberedNames(const std::array<BoxSpec, N>& boxes, std::string_view prefix,
+                             bool byBit) {
+    for (int number = 0; number < static_cast<int>(N); ++number) {
+        int named = 0;
+        for (const BoxSpec& box : boxes) {
+            if (NumberedName(box.name, prefix, number)) {
+                ++named;
+                if (byBit && box.bit != number) {
+                    return false;
+                }
+            }
+        }
+        if (named != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The order names each of the bits 0 to N - 1 once.
+template <std::size_t N> constexpr bool EachBitOnce(const std::array<int, N>& order) {
+    for (int bit = 0; bit < static_cast<int>(N); ++bit) {
+        int named = 0;
+        for (const int entry : order) {
+            named += entry == bit ? 1 : 0;
+        }
+        if (named != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Box k of the class boxes is bit k, tab position k and named CBI_k.
+static_assert(InBitOrder(kClassBoxes) && NumberedNames(kClassBoxes, "CBI_", true));
+static_assert(TakesTabPositionsFrom(kClassBoxes, 0));
+static_assert(SizedInside(kClassBoxes, 0, 17, kJobsGroupWidth, kJobsGroupHeight));
+// The upper-flag boxes and Check All follow the class boxes in GBI_JOBS's tab order: 0 to 35.
+static_assert(InBitOrder(kUpperFlagBoxes) && TakesTabPositionsFrom(kUpperFlagBoxes, 31));
+static_assert(SizedInside(kUpperFlagBoxes, 0, 17, kJobsGroupWidth, kJobsGroupHeight));
+static_assert(kCheckAllBox.tabOrder == 35 && kCheckAllBox.bit == -1);
+static_assert(SizedInside(std::array{kCheckAllBox}, 0, 17, kJobsGroupWidth, kJobsGroupHeight));
+// One place box per bit, CBI_E0 to CBI_E15 (not by bit), tab positions 0 to 15.
+static_assert(InBitOrder(kPlaceBoxes) && NumberedNames(kPlaceBoxes, "CBI_E", false));
+static_assert(TakesTabPositionsFrom(kPlaceBoxes, 0));
+static_assert(SizedInside(kPlaceBoxes, 12, 15, kPlaceGroupWidth, kPlaceGroupHeight));
+// The orders touch every box of their group once.
+static_assert(EachBitOnce(kPlaceBoxSetOrder) && EachBitOnce(kUpperFlagRefreshBits));

@@ -1,7 +1,7 @@
 #include "flags/flagboxes.h"
 
 #include "flags/boxtables.h"
-#include "record/scan.h"
+#include "record/inttext.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "flags/masks.h"
 
-#include "record/scan.h"
+#include "record/inttext.h"
 
 namespace {
 

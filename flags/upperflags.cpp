@@ -1,8 +1,8 @@
 #include "flags/upperflags.h"
 
-#include "flags/localenumber.h"
-#include "record/scan.h"
 #include "core/exceptions.h"
+#include "flags/localenumber.h"
+#include "record/inttext.h"
 
 #include <optional>
 
@@ -38,10 +38,6 @@ std::int32_t ReadTruthValue(std::string_view text, const LocaleDescription& loca
 }
 
 } // namespace
-
-LocaleDescription EnglishLocale() {
-    return {".", ",", "True", "False"};
-}
 
 std::int32_t LenientTextToInt(std::string_view text, const LocaleDescription& locale) {
     if (const std::optional<std::int32_t> number = ReadLocaleInteger(text, locale)) {

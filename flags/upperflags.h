@@ -9,9 +9,6 @@
 #include <string>
 #include <string_view>
 
-// "." decimals, "," groups, "True"/"False": a fixed locale, independent of the machine.
-LocaleDescription EnglishLocale();
-
 // The Upper text as an integer, trying in turn:
 //  1. a number in the locale's notation (see ReadLocaleInteger), a fraction rounded half to even;
 //     one outside 32 bits throws EVariantOverflowError;

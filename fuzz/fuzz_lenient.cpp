@@ -2,9 +2,9 @@
 // its overflow or type-cast error, and a text the editor's integer syntax accepts must read as
 // that same value in every locale.
 
-#include "flags/upperflags.h"
-#include "record/scan.h"
 #include "core/exceptions.h"
+#include "flags/upperflags.h"
+#include "record/inttext.h"
 
 #include <array>
 #include <cstddef>
@@ -16,7 +16,7 @@
 namespace {
 
 const std::array<LocaleDescription, 4> kLocales{{
-    EnglishLocale(),
+    {".", ",", "True", "False"},
     {",", ".", "Wahr", "Falsch"},
     {",", "\xA0", "Vrai", "Faux"},
     {",", " ", "", ""},

@@ -1,8 +1,8 @@
 // TextToInt against a second reading of the integer syntax, written differently: the prefix is
 // recognised, leading zeros are dropped and the digits are counted and parsed in 64 bits, and
 // only then are the 32-bit limits applied. Also: IntToText gives what TextToInt reads back.
-#include "record/scan.h"
 #include "core/exceptions.h"
+#include "record/inttext.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,4 @@
-// Integer text conversions with the runtime's exact syntax: the item DB's masks and list
-// indices are read through TextToInt, so what it accepts is part of the file format.
-#include "record/scan.h"
+#include "record/inttext.h"
 
 #include "core/exceptions.h"
 

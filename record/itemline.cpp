@@ -17,8 +17,15 @@ std::string ReadScript(std::string_view line) {
     return MidText(line, NthCharPos(line, '{', 1), INT32_MAX);
 }
 
-int ListIndexFor(std::int32_t value, int count) {
-    return value >= 0 && value < count ? static_cast<int>(value) : -1;
+ItemFields ReadValues(std::string_view line) {
+    ItemFields values;
+    for (int number = FieldId; number < kScriptField; ++number) {
+        values[static_cast<std::size_t>(number - 1)] = ReadField(line, number);
+    }
+    if (!line.empty()) {
+        values[kScriptField - 1] = ReadScript(line);
+    }
+    return values;
 }
 
 std::string ComposeLine(const ItemFields& values) {

@@ -4,13 +4,8 @@
 // may hold commas of its own.
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
-
-constexpr int kFieldCount = 20; // fields 1..20
-constexpr int kScriptField = 20;
-constexpr int kTypeCount = 22, kSexCount = 3;
 
 enum FieldNumber : int {
     FieldId = 1,
@@ -35,6 +30,9 @@ enum FieldNumber : int {
     FieldScript
 };
 
+constexpr int kFieldCount = FieldScript; // fields 1..20
+constexpr int kScriptField = FieldScript;
+
 // Empty lines and lines starting with "/" are never split into fields nor rebuilt.
 bool IsCommentLine(std::string_view line);
 
@@ -45,10 +43,11 @@ std::string ReadField(std::string_view line, int number);
 // The line must not be empty (ERangeError otherwise); record lines never are.
 std::string ReadScript(std::string_view line);
 
-// Which drop-down entry a field value selects: the value when 0 <= value < count, else -1.
-int ListIndexFor(std::int32_t value, int count);
-
 using ItemFields = std::array<std::string, kFieldCount>; // [0] is field 1
+
+// The values a record line holds, each read once: fields 1 to 19, and the script whole (empty
+// for an empty line). The inverse of ComposeLine for every line that has a script.
+ItemFields ReadValues(std::string_view line);
 
 // Twenty values joined by exactly nineteen ',' (values written unchanged; script last).
 std::string ComposeLine(const ItemFields& values);

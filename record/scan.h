@@ -1,6 +1,7 @@
 #pragma once
-// Scanning and conversion of 8-bit texts. Positions count from 1, the way the item DB's users
-// and its file format count them; every text is a sequence of bytes compared by byte value.
+// Scanning of 8-bit texts. Positions count from 1, the way the item DB's users and its file
+// format count them; every text is a sequence of bytes compared by byte value. The integers
+// written in such texts are read and written by record/inttext.h.
 
 #include <cstdint>
 #include <string>
@@ -20,11 +21,3 @@ std::string LeftText(std::string_view text, std::int32_t count);
 
 // At most count bytes of text starting at position; a position below 1 counts as 1.
 std::string MidText(std::string_view text, std::int32_t position, std::int32_t count);
-
-// Decimal with an optional sign, or hexadecimal after "$", "x", "X", "0x" or "0X" taken as 32
-// bits signed; leading spaces are skipped. Throws EConvertError
-// ("'<text>' is not a valid integer value") on anything else.
-std::int32_t TextToInt(std::string_view text);
-
-// Plain decimal, with "-" for a negative value.
-std::string IntToText(std::int32_t value);

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 
 ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entries)
@@ -94,9 +95,10 @@ void ComboBox::keyPressEvent(QKeyEvent* event) {
         QComboBox::keyPressEvent(event);
         return;
     }
-    inBackspace_ = true;
-    QComboBox::keyPressEvent(event);
-    inBackspace_ = false;
+    {
+        const QScopedValueRollback inBackspace(inBackspace_, true);
+        QComboBox::keyPressEvent(event);
+    }
     selectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
     dispatchNotify(OnChange, this);
 }

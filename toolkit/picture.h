@@ -17,13 +17,13 @@ public:
     // scales, each of the size the design size times its scale. pixmap() stays the first.
     void SetPicture(const QStringList& files);
 
-    // The drawing shown on a device with this pixel ratio.
-    QPixmap PixmapFor(qreal devicePixelRatio) const;
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The drawing shown on a device with this pixel ratio.
+    QPixmap PixmapFor(qreal devicePixelRatio) const;
+
     QIcon drawings_;
     QSize designSize_;
 };

@@ -98,11 +98,8 @@ private slots:
         QFETCH(bool, reportsMissing);
         const QString missing = dir_.filePath("no-such-items.txt");
         const QString file = dir_.filePath("startup.txt");
-        {
-            QFile out(file);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write("// start\r\n" + QByteArray(kFirst) + "\n\r" + QByteArray(kSecond));
-        }
+        QVERIFY(
+            writeFile(file, "// start\r\n" + QByteArray(kFirst) + "\n\r" + QByteArray(kSecond)));
 
         QStringList reports; // each with how the main window stood when it was shown
         SetErrorReportDisplay([&reports](const std::string&, const std::string& text) {

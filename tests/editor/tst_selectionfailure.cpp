@@ -60,6 +60,105 @@ void expectNoPreviousValue(const QByteArrayList& fields, const char* when) {
     }
 }
 
+// One row of the failed selection: the line whose field `field` is unreadable, selected after
+// `previous`.
+struct FailedCase {
+    int field;             // 1-based
+    QByteArray report;     // what the failure reports
+    int written;           // the controls of fields 1..written took the new line
+    QByteArrayList fields; // the selected line's fields
+    QByteArray previous;   // the line selected before
+    QByteArray line;       // the selected line
+};
+
+// One report; the line as it was, not a mix of both lines; the controls reached show the new
+// line and none of the others the previous one's.
+void expectLineKeptAndOthersCleared(FormFixture& f, const FailedCase& c) {
+    QCOMPARE(reportsText(f), c.report + '\n');
+    QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
+    QCOMPARE(bytes(f.line(1)), c.line);
+    QCOMPARE(bytes(f.form->LEI_ITEM->Text()), c.line);
+    QCOMPARE(bytes(f.line(0)), c.previous);
+
+    const QByteArrayList controls = shown(*f.form);
+    for (int n = 1; n <= c.written; ++n) {
+        if (n != 4 && n != 14) { // drop-downs show an index, not the text
+            QCOMPARE(controls[n - 1], c.fields[n - 1]);
+        }
+    }
+    expectNoPreviousValue(controls, "controls");
+    // A box group whose mask the selection did not finish setting is cleared, instead of
+    // showing the previous line's mask.
+    if (c.field <= 12) {
+        QCOMPARE(ClassMaskFromBoxes(f.form->CBI_Class), 0);
+    }
+    QCOMPARE(PlaceMaskFromBoxes(f.form->CBI_Place), 0);
+}
+
+// A raw edit still stores, and clicking the line again reads it again: the same failure, the
+// line kept. `edited` receives the edited line.
+void expectRawEditStored(FormFixture& f, const FailedCase& c, QByteArray& edited) {
+    typeAtEnd(f.form->LEI_ITEM, "!");
+    edited = bytes(f.form->LEI_ITEM->Text());
+    QCOMPARE(edited, c.line + '!');
+    QCOMPARE(bytes(f.line(1)), edited);
+    f.clickLine(1);
+    QCOMPARE(reportsText(f), c.report + '\n' + c.report + '\n');
+    QCOMPARE(bytes(f.line(1)), edited);
+}
+
+// Field edits, box clicks and a drop-down change each change just their own field: the fields
+// the selection read, and the ones edited, come from the controls; every other field keeps the
+// line's own text, so nothing of the previous line turns up.
+void expectFieldEditsChangeTheirFields(FormFixture& f, const FailedCase& c,
+                                       const QByteArray& edited) {
+    typeAtEnd(f.form->LEI_WLV, "1");
+    typeAtEnd(f.form->LEI_PRICE, "2");
+    clickBox(f.form->CBI_Class[3]);
+    clickBox(f.form->CBI_Place[1]);
+    clickOn(f.form->CBI_SEX);
+    QTest::keyClick(f.form->CBI_SEX, Qt::Key_Down);
+    const QByteArrayList now = shown(*f.form);
+    QByteArrayList expected = split(edited);
+    for (int n : {5, 12, 14, 15, 16}) { // Price, Job, Sex, Place, Weapon Level
+        expected[n - 1] = now[n - 1];
+    }
+    for (int n = 1; n <= c.written; ++n) {
+        expected[n - 1] = now[n - 1];
+    }
+    QCOMPARE(bytes(f.line(1)), join(expected));
+    QCOMPARE(split(bytes(f.line(1)))[15], QByteArray("1"));
+    QVERIFY(split(bytes(f.line(1)))[4].endsWith('2'));
+    QCOMPARE(split(bytes(f.line(1)))[14], QByteArray("2")); // only the clicked place box
+    QCOMPARE(bytes(f.form->LEI_ITEM->Text()), bytes(f.line(1)));
+    QCOMPARE(bytes(f.line(0)), c.previous);
+}
+
+// Once the raw text is mended, clicking the line reads it whole and edits rebuild it; the line
+// selected before is edited as usual.
+void expectMendedLineReadWhole(FormFixture& f, const FailedCase& c) {
+    QByteArrayList fields = c.fields;
+    fields[c.field - 1] = kSelected[c.field - 1];
+    const QByteArray mended = join(fields);
+    retype(f.form->LEI_ITEM, QString::fromLatin1(mended));
+    QCOMPARE(bytes(f.line(1)), mended);
+    f.clickLine(1);
+    QCOMPARE(f.reports.size(), std::size_t(2));
+    QCOMPARE(bytes(f.line(1)), mended);
+    QCOMPARE(shown(*f.form)[19], kSelected[19]);
+    retype(f.form->LEI_VIEW, "55");
+    fields[18] = "55";
+    QCOMPARE(bytes(f.line(1)), join(fields));
+
+    f.clickLine(0);
+    QCOMPARE(bytes(f.line(0)), c.previous);
+    retype(f.form->LEI_VIEW, "66");
+    QByteArrayList previousEdited = kPrevious;
+    previousEdited[18] = "66";
+    QCOMPARE(bytes(f.line(0)), join(previousEdited));
+    QCOMPARE(f.reports.size(), std::size_t(2));
+}
+
 } // namespace
 
 class TestSelectionFailure : public QObject {
@@ -90,95 +189,25 @@ private slots:
         QFETCH(QByteArray, bad);
         QFETCH(QByteArray, report);
         QFETCH(int, written);
-        QByteArrayList fields = kSelected;
-        fields[field - 1] = bad;
-        const QByteArray previous = join(kPrevious);
-        const QByteArray line = join(fields);
+        FailedCase c{field, report, written, kSelected, join(kPrevious), {}};
+        c.fields[field - 1] = bad;
+        c.line = join(c.fields);
 
         FormFixture f;
-        f.load({previous.toStdString(), line.toStdString()});
+        f.load({c.previous.toStdString(), c.line.toStdString()});
         QVERIFY(f.show());
         f.clickLine(0);
-        QCOMPARE(bytes(f.line(0)), previous);
+        QCOMPARE(bytes(f.line(0)), c.previous);
         f.clickLine(1);
 
-        // One report; the line as it was, not a mix of both lines.
-        QCOMPARE(reportsText(f), report + '\n');
-        QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(bytes(f.line(1)), line);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), line);
-        QCOMPARE(bytes(f.line(0)), previous);
-
-        // The controls reached show the new line; none of the others shows the previous one's.
-        const QByteArrayList controls = shown(*f.form);
-        for (int n = 1; n <= written; ++n) {
-            if (n != 4 && n != 14) { // drop-downs show an index, not the text
-                QCOMPARE(controls[n - 1], fields[n - 1]);
-            }
-        }
-        expectNoPreviousValue(controls, "controls");
-        // A box group whose mask the selection did not finish setting is cleared, instead of
-        // showing the previous line's mask.
-        if (field <= 12) {
-            QCOMPARE(ClassMaskFromBoxes(f.form->CBI_Class), 0);
-        }
-        QCOMPARE(PlaceMaskFromBoxes(f.form->CBI_Place), 0);
-
-        // A raw edit still stores, and clicking the line again reads it again: the same
-        // failure, the line kept.
-        typeAtEnd(f.form->LEI_ITEM, "!");
-        const QByteArray edited = bytes(f.form->LEI_ITEM->Text());
-        QCOMPARE(edited, line + '!');
-        QCOMPARE(bytes(f.line(1)), edited);
-        f.clickLine(1);
-        QCOMPARE(reportsText(f), report + '\n' + report + '\n');
-        QCOMPARE(bytes(f.line(1)), edited);
-
-        // Field edits, box clicks and a drop-down change each change just their own field: the
-        // fields the selection read, and the ones edited, come from the controls; every other
-        // field keeps the line's own text, so nothing of the previous line turns up.
-        typeAtEnd(f.form->LEI_WLV, "1");
-        typeAtEnd(f.form->LEI_PRICE, "2");
-        clickBox(f.form->CBI_Class[3]);
-        clickBox(f.form->CBI_Place[1]);
-        clickOn(f.form->CBI_SEX);
-        QTest::keyClick(f.form->CBI_SEX, Qt::Key_Down);
-        const QByteArrayList now = shown(*f.form);
-        QByteArrayList expected = split(edited);
-        for (int n : {5, 12, 14, 15, 16}) { // Price, Job, Sex, Place, Weapon Level
-            expected[n - 1] = now[n - 1];
-        }
-        for (int n = 1; n <= written; ++n) {
-            expected[n - 1] = now[n - 1];
-        }
-        QCOMPARE(bytes(f.line(1)), join(expected));
-        QCOMPARE(split(bytes(f.line(1)))[15], QByteArray("1"));
-        QVERIFY(split(bytes(f.line(1)))[4].endsWith('2'));
-        QCOMPARE(split(bytes(f.line(1)))[14], QByteArray("2")); // only the clicked place box
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), bytes(f.line(1)));
-        QCOMPARE(bytes(f.line(0)), previous);
-
-        // Once the raw text is mended, clicking the line reads it whole and edits rebuild it.
-        fields[field - 1] = kSelected[field - 1];
-        const QByteArray mended = join(fields);
-        retype(f.form->LEI_ITEM, QString::fromLatin1(mended));
-        QCOMPARE(bytes(f.line(1)), mended);
-        f.clickLine(1);
-        QCOMPARE(f.reports.size(), std::size_t(2));
-        QCOMPARE(bytes(f.line(1)), mended);
-        QCOMPARE(shown(*f.form)[19], kSelected[19]);
-        retype(f.form->LEI_VIEW, "55");
-        fields[18] = "55";
-        QCOMPARE(bytes(f.line(1)), join(fields));
-
-        // The line selected before is edited as usual.
-        f.clickLine(0);
-        QCOMPARE(bytes(f.line(0)), previous);
-        retype(f.form->LEI_VIEW, "66");
-        QByteArrayList previousEdited = kPrevious;
-        previousEdited[18] = "66";
-        QCOMPARE(bytes(f.line(0)), join(previousEdited));
-        QCOMPARE(f.reports.size(), std::size_t(2));
+        expectLineKeptAndOthersCleared(f, c);
+        QVERIFY(!QTest::currentTestFailed());
+        QByteArray edited;
+        expectRawEditStored(f, c, edited);
+        QVERIFY(!QTest::currentTestFailed());
+        expectFieldEditsChangeTheirFields(f, c, edited);
+        QVERIFY(!QTest::currentTestFailed());
+        expectMendedLineReadWhole(f, c);
     }
 
     // The fields a failed selection did not read keep the line's own values, as read once: a

@@ -195,13 +195,8 @@ public:
 
         const std::vector<std::string> after = allLines(f_);
         const int selected = form_.ListBoxI->ItemIndex();
-        if (after.size() != before.size()) {
-            return "the number of lines changed";
-        }
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (after[i].find_first_of("\r\n") != std::string::npos) {
-                return "line " + std::to_string(i) + " holds a line break";
-            }
+        if (auto wrong = checkLineBreaks(before, after)) {
+            return wrong;
         }
         if (kind == Kind::SaveLoad) {
             if (after != before) {
@@ -210,26 +205,12 @@ public:
             failed_.reset();
             return std::nullopt;
         }
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            const bool mayChange = int(i) == selected || (leaveMayRun && int(i) == selectedBefore);
-            if (!mayChange && after[i] != before[i]) {
-                return "line " + std::to_string(i) + " changed while not selected: '" + after[i] +
-                       "'";
-            }
-            if (kind != Kind::Raw && IsComment(before[i]) && after[i] != before[i]) {
-                return "comment line " + std::to_string(i) + " changed by a non-raw action";
-            }
+        const int leaveRow = leaveMayRun ? selectedBefore : -1;
+        if (auto wrong = checkOtherLinesKept(before, after, kind, selected, leaveRow)) {
+            return wrong;
         }
-        const std::size_t expectedReports =
-            reportsBefore + std::size_t(leaveFailures_) + (selectionFailed_ ? 1 : 0);
-        if (f_.reports.size() != expectedReports) {
-            return "expected " + std::to_string(expectedReports) + " reports, saw " +
-                   std::to_string(f_.reports.size()) + ": " + reportsText(f_).toStdString();
-        }
-        for (std::size_t i = reportsBefore; i < f_.reports.size(); ++i) {
-            if (!LooksLikeConversionReport(f_.reports[i])) {
-                return "unexpected report: " + f_.reports[i];
-            }
+        if (auto wrong = checkReports(reportsBefore)) {
+            return wrong;
         }
         counts_.leaveFailures += leaveFailures_;
         if (selected < 0) {
@@ -239,42 +220,15 @@ public:
         if (form_.LEI_ITEM->Text() != line) {
             return "LEI_ITEM '" + form_.LEI_ITEM->Text() + "' is not the selected line";
         }
-
         if (selectionRan_) {
-            ++counts_.selections;
-            failed_.reset();
-            if (selectionFailed_) {
-                ++counts_.failedSelections;
-                if (line != textAtSelection_) {
-                    return "a failed selection left '" + line + "' instead of '" +
-                           textAtSelection_ + "'";
-                }
-                failed_ = Failure{selected, textAtSelection_};
-            } else if (IsComment(textAtSelection_)) {
-                ++counts_.commentSelections;
-                if (auto wrong = checkCleared()) {
-                    return wrong;
-                }
-            } else if (line != textAtSelection_ && line != Composed(form_)) {
-                return "a selection left '" + line + "', neither the line as it was nor '" +
-                       Composed(form_) + "'";
-            } else if (auto wrong = checkFieldsKept(textAtSelection_, line)) {
+            if (auto wrong = checkSelection(selected, line)) {
                 return wrong;
             }
         }
-        const bool failurePending = failed_ && failed_->row == selected;
-        if (failurePending && kind == Kind::Raw) {
-            failed_->text = line; // a raw edit makes the line's own text anew
-        } else if (failurePending && !IsComment(line) &&
-                   !KeepsOrTakesFromControls(line, failed_->text, form_)) {
-            return "after a failed selection the line became '" + line +
-                   "': a field changed to something other than its control's value (line was '" +
-                   failed_->text + "', controls compose '" + Composed(form_) + "')";
+        if (auto wrong = checkAfterFailedSelection(kind, selected, line)) {
+            return wrong;
         }
-        if (inputError_) {
-            return inputError_;
-        }
-        return std::nullopt;
+        return inputError_;
     }
 
     const std::string& lastAction() const { return action_; }
@@ -294,6 +248,93 @@ private:
         int row;
         std::string text; // the line's own text: as the selection found it, or as last typed raw
     };
+
+    // The list keeps its number of lines, and no line holds a line break.
+    static std::optional<std::string> checkLineBreaks(const std::vector<std::string>& before,
+                                                      const std::vector<std::string>& after) {
+        if (after.size() != before.size()) {
+            return "the number of lines changed";
+        }
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (after[i].find_first_of("\r\n") != std::string::npos) {
+                return "line " + std::to_string(i) + " holds a line break";
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Only the selected line changed (and the one selected before, when the Place edit's leave
+    // handler may have run for it); a comment line changes only by a raw edit.
+    static std::optional<std::string> checkOtherLinesKept(const std::vector<std::string>& before,
+                                                          const std::vector<std::string>& after,
+                                                          Kind kind, int selected, int leaveRow) {
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            const bool mayChange = int(i) == selected || int(i) == leaveRow;
+            if (!mayChange && after[i] != before[i]) {
+                return "line " + std::to_string(i) + " changed while not selected: '" + after[i] +
+                       "'";
+            }
+            if (kind != Kind::Raw && IsComment(before[i]) && after[i] != before[i]) {
+                return "comment line " + std::to_string(i) + " changed by a non-raw action";
+            }
+        }
+        return std::nullopt;
+    }
+
+    // One report for each failure of the selection or the leave handler, each of a conversion.
+    std::optional<std::string> checkReports(std::size_t reportsBefore) const {
+        const std::size_t expectedReports =
+            reportsBefore + std::size_t(leaveFailures_) + (selectionFailed_ ? 1 : 0);
+        if (f_.reports.size() != expectedReports) {
+            return "expected " + std::to_string(expectedReports) + " reports, saw " +
+                   std::to_string(f_.reports.size()) + ": " + reportsText(f_).toStdString();
+        }
+        for (std::size_t i = reportsBefore; i < f_.reports.size(); ++i) {
+            if (!LooksLikeConversionReport(f_.reports[i])) {
+                return "unexpected report: " + f_.reports[i];
+            }
+        }
+        return std::nullopt;
+    }
+
+    // What the selection that ran left in the selected line; remembers a failed one.
+    std::optional<std::string> checkSelection(int selected, const std::string& line) {
+        ++counts_.selections;
+        failed_.reset();
+        if (selectionFailed_) {
+            ++counts_.failedSelections;
+            if (line != textAtSelection_) {
+                return "a failed selection left '" + line + "' instead of '" + textAtSelection_ +
+                       "'";
+            }
+            failed_ = Failure{selected, textAtSelection_};
+        } else if (IsComment(textAtSelection_)) {
+            ++counts_.commentSelections;
+            return checkCleared();
+        } else if (line != textAtSelection_ && line != Composed(form_)) {
+            return "a selection left '" + line + "', neither the line as it was nor '" +
+                   Composed(form_) + "'";
+        } else {
+            return checkFieldsKept(textAtSelection_, line);
+        }
+        return std::nullopt;
+    }
+
+    // After a failed selection of this line, each field keeps the line's own value or takes its
+    // control's; a raw edit makes the line's own text anew.
+    std::optional<std::string> checkAfterFailedSelection(Kind kind, int selected,
+                                                         const std::string& line) {
+        const bool failurePending = failed_ && failed_->row == selected;
+        if (failurePending && kind == Kind::Raw) {
+            failed_->text = line;
+        } else if (failurePending && !IsComment(line) &&
+                   !KeepsOrTakesFromControls(line, failed_->text, form_)) {
+            return "after a failed selection the line became '" + line +
+                   "': a field changed to something other than its control's value (line was '" +
+                   failed_->text + "', controls compose '" + Composed(form_) + "')";
+        }
+        return std::nullopt;
+    }
 
     static std::optional<std::string> checkFieldsKept(const std::string& was,
                                                       const std::string& now) {
@@ -457,168 +498,178 @@ private:
         }
     }
 
+    // One action drawn at random. The draws come in a fixed order, so a seed replays a session.
     Kind act() {
         const int roll = below(100);
         kind_ = roll < 22   ? Kind::Select
                 : roll < 84 ? Kind::FieldEdit
                 : roll < 99 ? Kind::Raw
                             : Kind::SaveLoad;
-        const std::vector<Edit*> edits = fieldorder::Edits(form_);
+        if (roll < 22) {
+            selectSomeLine(roll);
+        } else if (roll < 84) {
+            editSomeField(roll);
+        } else if (roll < 99) {
+            editRawLine();
+        } else {
+            saveAndLoad();
+        }
+        return kind_;
+    }
+
+    // A click on a line (roll below 14), or a key that moves in the list.
+    void selectSomeLine(int roll) {
         if (roll < 14) {
             const int row = below(int(form_.ListBoxI->Count()));
             action_ = "click line " + std::to_string(row);
             f_.clickLine(row);
-            return Kind::Select;
+            return;
         }
-        if (roll < 22) {
-            action_ = "list key";
-            focusList();
-            static const std::vector<std::pair<Qt::Key, const char*>> moves = {
-                {Qt::Key_Down, "Down"}, {Qt::Key_Down, "Down"},     {Qt::Key_Up, "Up"},
-                {Qt::Key_Up, "Up"},     {Qt::Key_PageDown, "PgDn"}, {Qt::Key_Home, "Home"},
-                {Qt::Key_End, "End"}};
-            const auto& move = pick(moves);
-            key(move.first, move.second);
-            return Kind::Select;
-        }
+        action_ = "list key";
+        focusList();
+        static const std::vector<std::pair<Qt::Key, const char*>> moves = {
+            {Qt::Key_Down, "Down"}, {Qt::Key_Down, "Down"},     {Qt::Key_Up, "Up"},
+            {Qt::Key_Up, "Up"},     {Qt::Key_PageDown, "PgDn"}, {Qt::Key_Home, "Home"},
+            {Qt::Key_End, "End"}};
+        const auto& move = pick(moves);
+        key(move.first, move.second);
+    }
+
+    // An input into the field controls or the box groups, by roll (22 to 83).
+    void editSomeField(int roll) {
+        const std::vector<Edit*> edits = fieldorder::Edits(form_);
         if (roll < 40) {
             Edit* edit = clickAtEndOfSome(edits, "type into");
             keys(edit, someKeys());
-            return Kind::FieldEdit;
-        }
-        if (roll < 43) {
+        } else if (roll < 43) {
             Edit* edit = pick(edits);
             const QString text = somePaste();
             action_ = "paste into " + edit->objectName().toStdString() + " '" +
                       text.left(40).toStdString() + "'";
             paste(edit, text);
-            return Kind::FieldEdit;
-        }
-        if (roll < 45) {
+        } else if (roll < 45) {
             clickAtEndOfSome(edits, "backspace in");
             key(Qt::Key_Backspace, "Backspace");
-            return Kind::FieldEdit;
-        }
-        if (roll < 53) {
+        } else if (roll < 53) {
             Edit* edit = pick(edits);
             const QString value = someValue();
             action_ =
                 "retype " + edit->objectName().toStdString() + " as '" + value.toStdString() + "'";
             retypeKeyByKey(edit, value);
-            return Kind::FieldEdit;
-        }
-        if (roll < 61) {
-            ComboBox* combo = below(2) == 0 ? form_.CBI_TYPE : form_.CBI_SEX;
-            action_ = "drop-down " + combo->objectName().toStdString();
-            click(combo);
-            switch (below(4)) {
-            case 0:
-                key(Qt::Key_Down, "Down");
-                break;
-            case 1:
-                key(Qt::Key_Up, "Up");
-                break;
-            case 2:
-                key(Qt::Key_Backspace, "Backspace");
-                break;
-            default:
-                key(Qt::Key_A, "Ctrl+A", Qt::ControlModifier);
-                keys(combo, QString("0123456789mfq"[below(13)]));
-            }
-            return Kind::FieldEdit;
-        }
-        if (roll < 69) {
+        } else if (roll < 61) {
+            useSomeDropDown();
+        } else if (roll < 69) {
             const int bit = below(29); // CBI_29 and CBI_30 cannot be clicked
             action_ = "click CBI_" + std::to_string(bit);
             box(form_.CBI_Class[std::size_t(bit)]);
-            return Kind::FieldEdit;
-        }
-        if (roll < 72) {
+        } else if (roll < 72) {
             action_ = "click Check All";
             box(form_.CBI_CHECKALL);
-            return Kind::FieldEdit;
-        }
-        if (roll < 78) {
+        } else if (roll < 78) {
             static const std::vector<int> enabled = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
             CheckBox* place = form_.CBI_Place[std::size_t(pick(enabled))];
             action_ = "click " + place->objectName().toStdString();
             box(place);
-            return Kind::FieldEdit;
+        } else {
+            leavePlaceEdit(edits);
         }
-        if (roll < 84) {
-            action_ = "Place edit";
-            if (below(2) == 0) {
-                const QString value = someValue();
-                action_ += " retyped '" + value.toStdString() + "'";
-                retypeKeyByKey(form_.LEI_LOC, value);
-            } else {
-                click(form_.LEI_LOC);
-            }
-            switch (below(3)) {
-            case 0:
-                key(Qt::Key_Tab, "Tab");
-                break;
-            case 1:
-                key(Qt::Key_Backtab, "Shift+Tab", Qt::ShiftModifier);
-                break;
-            default: {
-                Edit* other = pick(edits);
-                action_ += " then click " + other->objectName().toStdString();
-                click(other);
-            }
-            }
-            return Kind::FieldEdit;
+    }
+
+    void useSomeDropDown() {
+        ComboBox* combo = below(2) == 0 ? form_.CBI_TYPE : form_.CBI_SEX;
+        action_ = "drop-down " + combo->objectName().toStdString();
+        click(combo);
+        switch (below(4)) {
+        case 0:
+            key(Qt::Key_Down, "Down");
+            break;
+        case 1:
+            key(Qt::Key_Up, "Up");
+            break;
+        case 2:
+            key(Qt::Key_Backspace, "Backspace");
+            break;
+        default:
+            key(Qt::Key_A, "Ctrl+A", Qt::ControlModifier);
+            keys(combo, QString("0123456789mfq"[below(13)]));
         }
-        if (roll < 99) {
-            action_ = "raw edit";
-            QLineEdit* raw = form_.LEI_ITEM;
-            click(raw);
-            switch (below(6)) {
-            case 5: {
-                const QString text = somePaste();
-                action_ += " paste '" + text.left(40).toStdString() + "'";
-                paste(raw, text);
-                break;
-            }
-            case 0:
-                key(Qt::Key_End, "End");
-                keys(raw, someKeys());
-                break;
-            case 1:
-                key(Qt::Key_Home, "Home");
-                keys(raw, "/");
-                break;
-            case 2:
-                key(Qt::Key_Home, "Home");
-                key(Qt::Key_Delete, "Delete");
-                break;
-            case 3:
-                key(Qt::Key_End, "End");
-                key(Qt::Key_Backspace, "Backspace");
-                break;
-            default: {
-                // Typed key by key: the lines of ordinary length.
-                static const std::vector<std::string> lines = [] {
-                    std::vector<std::string> all = SessionLines();
-                    all.erase(std::remove_if(all.begin(), all.end(),
-                                             [](const std::string& l) { return l.size() > 2000; }),
-                              all.end());
-                    return all;
-                }();
-                const std::string& line = pick(lines);
-                action_ += " retyped as '" + line.substr(0, 60) + "'";
-                retypeKeyByKey(raw, latin1(line));
-            }
-            }
-            return Kind::Raw;
+    }
+
+    // Into the Place edit, retyped now and then, and out of it by Tab, Shift+Tab or a click.
+    void leavePlaceEdit(const std::vector<Edit*>& edits) {
+        action_ = "Place edit";
+        if (below(2) == 0) {
+            const QString value = someValue();
+            action_ += " retyped '" + value.toStdString() + "'";
+            retypeKeyByKey(form_.LEI_LOC, value);
+        } else {
+            click(form_.LEI_LOC);
         }
+        switch (below(3)) {
+        case 0:
+            key(Qt::Key_Tab, "Tab");
+            break;
+        case 1:
+            key(Qt::Key_Backtab, "Shift+Tab", Qt::ShiftModifier);
+            break;
+        default: {
+            Edit* other = pick(edits);
+            action_ += " then click " + other->objectName().toStdString();
+            click(other);
+        }
+        }
+    }
+
+    void editRawLine() {
+        action_ = "raw edit";
+        QLineEdit* raw = form_.LEI_ITEM;
+        click(raw);
+        switch (below(6)) {
+        case 5: {
+            const QString text = somePaste();
+            action_ += " paste '" + text.left(40).toStdString() + "'";
+            paste(raw, text);
+            break;
+        }
+        case 0:
+            key(Qt::Key_End, "End");
+            keys(raw, someKeys());
+            break;
+        case 1:
+            key(Qt::Key_Home, "Home");
+            keys(raw, "/");
+            break;
+        case 2:
+            key(Qt::Key_Home, "Home");
+            key(Qt::Key_Delete, "Delete");
+            break;
+        case 3:
+            key(Qt::Key_End, "End");
+            key(Qt::Key_Backspace, "Backspace");
+            break;
+        default: {
+            // Typed key by key: the lines of ordinary length.
+            static const std::vector<std::string> lines = [] {
+                std::vector<std::string> all = SessionLines();
+                all.erase(std::remove_if(all.begin(), all.end(),
+                                         [](const std::string& l) { return l.size() > 2000; }),
+                          all.end());
+                return all;
+            }();
+            const std::string& line = pick(lines);
+            action_ += " retyped as '" + line.substr(0, 60) + "'";
+            retypeKeyByKey(raw, latin1(line));
+        }
+        }
+    }
+
+    void saveAndLoad() {
         action_ = "save and load";
         const QString path = f_.dir.filePath("session.txt");
         f_.save->Next(path);
         form_.ActionSaveDB->trigger();
         f_.open->Next(path);
         form_.ActionLoadDB->trigger();
-        return Kind::SaveLoad;
     }
 
     FormFixture& f_;

@@ -21,9 +21,12 @@ const std::string kOverflow =
     "EVariantOverflowError: Overflow while converting variant of type (String) into type (Integer)";
 const std::string kAllFour = "CBI_L21 CBI_L22 CBI_U CBI_B";
 
+// "." decimals, "," groups, "True"/"False".
+const LocaleDescription kEnglish = {".", ",", "True", "False"};
+
 LocaleDescription Locale(const std::string& name) {
     if (name == "English") {
-        return EnglishLocale();
+        return kEnglish;
     }
     if (name == "German") {
         return {",", ".", "Wahr", "Falsch"};
@@ -190,9 +193,8 @@ TEST(UpperFlags, LenientForms) {
 }
 
 TEST(UpperFlags, TextAndMaskKeepsTheHighBits) {
-    EXPECT_EQ(TextAndMask("-1", std::int32_t(0x80000000), EnglishLocale()),
-              std::int32_t(0x80000000));
-    EXPECT_EQ(TextAndMask("0x12345678", 0x0000FF00, EnglishLocale()), 0x5600);
+    EXPECT_EQ(TextAndMask("-1", std::int32_t(0x80000000), kEnglish), std::int32_t(0x80000000));
+    EXPECT_EQ(TextAndMask("0x12345678", 0x0000FF00, kEnglish), 0x5600);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 set -euo pipefail
 
 deb=$1
-version=$(sed -n 's/^project(Tallyforge VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
+version=$(<"$(dirname "$0")/../../VERSION")
 faults=0
 fail() {
     echo "FAIL: $*"

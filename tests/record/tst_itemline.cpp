@@ -1,6 +1,6 @@
-// Item lines: which are comments, the fields and the script read from a line, the drop-down
-// entry a value selects, and the line composed from twenty values. The cutting and the integer
-// text underneath are checked in tst_scan.
+// Item lines: which are comments, the fields and the script read from a line, and the line
+// composed from twenty values. The cutting and the integer text underneath are checked in
+// tst_scan.
 
 #include "record/itemline.h"
 #include "tests/support/rows.h"
@@ -8,22 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace {
-
-// An item line as the editor reads it: nineteen comma fields and the script.
-ItemFields readLine(const std::string& line) {
-    ItemFields values;
-    for (int number = FieldId; number < kScriptField; ++number) {
-        values[static_cast<std::size_t>(number - 1)] = ReadField(line, number);
-    }
-    values[kScriptField - 1] = ReadScript(line);
-    return values;
-}
 
 std::vector<std::string> splitAtBars(const std::string& text) {
     std::vector<std::string> parts{""};
@@ -132,28 +120,6 @@ TEST(ItemLine, ReadScript) {
     forEachRow(rows, [&](const auto& row) { EXPECT_EQ(ReadScript(row.line), row.script); });
 }
 
-TEST(ItemLine, ListIndexFor) {
-    const struct {
-        const char* name;
-        std::int32_t value;
-        int count;
-        int index;
-    } rows[] = {
-        {"first type", 0, kTypeCount, 0},
-        {"weapon type", 4, kTypeCount, 4},
-        {"last type", 21, kTypeCount, 21},
-        {"one past types", 22, kTypeCount, -1},
-        {"minus one", -1, kTypeCount, -1},
-        {"minus five", -5, kTypeCount, -1},
-        {"last sex", 2, kSexCount, 2},
-        {"one past sexes", 3, kSexCount, -1},
-        {"lowest", std::numeric_limits<std::int32_t>::min(), kSexCount, -1},
-        {"highest", std::numeric_limits<std::int32_t>::max(), kTypeCount, -1},
-    };
-    forEachRow(rows,
-               [&](const auto& row) { EXPECT_EQ(ListIndexFor(row.value, row.count), row.index); });
-}
-
 TEST(ItemLine, ComposeLine) {
     ItemFields numbered;
     for (std::size_t i = 0; i < numbered.size(); ++i) {
@@ -203,9 +169,10 @@ TEST(ItemLine, ReadThenCompose) {
          "779,Sword, Long,Long Sword,4,300,150,100,40,0,1,3,2,0,2,2,1,20,1,{}"},
         {"script read twice", kShort, "780,Short,Short,3,{ x; },,,,,,,,,,,,,,,{ x; }"},
         {"long script kept whole", longScript, longScript},
+        {"empty line reads as twenty empty values", "", std::string(kFieldCount - 1, ',')},
     };
-    forEachRow(rows,
-               [&](const auto& row) { EXPECT_EQ(ComposeLine(readLine(row.line)), row.composed); });
+    forEachRow(
+        rows, [&](const auto& row) { EXPECT_EQ(ComposeLine(ReadValues(row.line)), row.composed); });
 }
 
 } // namespace

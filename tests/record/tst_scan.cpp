@@ -1,6 +1,7 @@
 // Field cutting, positions, substrings and the integer text syntax, byte by byte.
 
 #include "core/exceptions.h"
+#include "record/inttext.h"
 #include "record/scan.h"
 #include "tests/support/messageof.h"
 #include "tests/support/rows.h"

@@ -3,6 +3,7 @@
 // of shown, and lines loaded from a text through the real load action.
 
 #include "app/form1.h"
+#include "tests/support/files.h"
 #include "tests/support/scripteddialog.h"
 #include "toolkit/errorreport.h"
 
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,10 @@ struct FormFixture {
 
     QString writeFile(const QString& name, const std::string& bytes) {
         const QString path = dir.filePath(name);
-        std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+        // A test that went on without its file would fail later for a reason it does not show.
+        if (!::writeFile(path, QByteArray::fromStdString(bytes))) {
+            qFatal("cannot write the test file %s", qPrintable(path));
+        }
         return path;
     }
 

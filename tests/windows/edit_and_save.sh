@@ -69,10 +69,10 @@ answer_dialog() {
     local geometry
     geometry=$(dialog_window) || fail "no $1 dialog"
     eval "$geometry"
-    sleep 1
+    settle
     screenshot "$1-dialog"
     xdotool mousemove --sync $((X + WIDTH - 290)) $((Y + HEIGHT - 41)) click 1
-    sleep 0.3
+    settle
     xdotool key ctrl+a
     xdotool type --delay 20 "$(winepath -w "$2")"
     xdotool key Return
@@ -81,7 +81,7 @@ answer_dialog() {
 # A click at a point of the main window's client area (below the menu bar).
 click_client() {
     xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
-    sleep 0.5
+    settle
 }
 
 # Wine passes on no variable named QT_*, only WINE-prefixed ones. The FreeType font engine:
@@ -96,7 +96,7 @@ xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1 &&
 answer_dialog startup "$copy"
 
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
-sleep 1
+settle
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" || true
 eval "$(xdotool getwindowgeometry --shell "$main")"
 # The form's client area is 630 x 485 below the menu bar.
@@ -109,22 +109,22 @@ click_client 520 $((32 + 2 + 3 * 13 + 6))
 click_client 76 106
 xdotool key ctrl+a
 xdotool type --delay 50 777
-sleep 1
+settle
 screenshot line-selected
 
 # File menu, Save Item DB (the access letters), then the save dialog.
 xdotool key alt+f
-sleep 0.5
+settle
 xdotool key s
 answer_dialog save "$saved"
 wait_for_file "$saved" || fail "nothing saved to $saved"
-sleep 1
+settle
 screenshot after-save
 
 # File menu, Exit: the program ends with exit code 0.
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" || true
 xdotool key alt+f
-sleep 0.5
+settle
 xdotool key x
 expect_exit_zero
 
