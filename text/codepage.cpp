@@ -15,14 +15,15 @@ bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c <= 0xDFFF;
 }
 
-void AppendUtf16(std::u16string& text, char32_t c) {
+char16_t* PutUtf16(char16_t* out, char32_t c) {
     if (c < 0x10000) {
-        text.push_back(static_cast<char16_t>(c));
-        return;
+        *out++ = static_cast<char16_t>(c);
+        return out;
     }
     c -= 0x10000;
-    text.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    text.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+    *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    return out;
 }
 
 // The length of a well-formed UTF-8 sequence at the start of `bytes` and its code point, or 0.
@@ -163,30 +164,35 @@ void CodePage::learn(std::string_view bytes, char16_t unit, std::optional<std::s
 }
 
 std::u16string CodePage::Decode(std::string_view bytes) const {
+    std::u16string text(bytes.size(), u'\0');
+    text.resize(Decode(bytes, text.data()));
+    return text;
+}
+
+std::size_t CodePage::Decode(std::string_view bytes, char16_t* out) const {
     if (kind_ == Kind::Utf8) {
-        return decodeUtf8(bytes);
+        return decodeUtf8(bytes, out);
     }
-    std::u16string text;
-    text.reserve(bytes.size());
+    char16_t* const start = out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto byte = static_cast<unsigned char>(bytes[i]);
         if (lead_[byte] && i + 1 < bytes.size()) {
             const char16_t unit = pairs_[PairIndex(bytes.substr(i, 2))];
             if (unit == kNotBack) {
-                text.push_back(Substitute(byte));
-                text.push_back(Substitute(static_cast<unsigned char>(bytes[i + 1])));
+                *out++ = Substitute(byte);
+                *out++ = Substitute(static_cast<unsigned char>(bytes[i + 1]));
                 ++i;
                 continue;
             }
             if (unit != kNone) {
-                text.push_back(unit);
+                *out++ = unit;
                 ++i;
                 continue;
             }
         }
-        text.push_back(single_[byte] != kNone ? single_[byte] : Substitute(byte));
+        *out++ = single_[byte] != kNone ? single_[byte] : Substitute(byte);
     }
-    return text;
+    return static_cast<std::size_t>(out - start);
 }
 
 std::optional<std::string> CodePage::Encode(std::u16string_view text) const {
@@ -215,21 +221,20 @@ std::optional<std::string> CodePage::Encode(std::u16string_view text) const {
     return bytes;
 }
 
-std::u16string CodePage::decodeUtf8(std::string_view bytes) const {
-    std::u16string text;
-    text.reserve(bytes.size());
+std::size_t CodePage::decodeUtf8(std::string_view bytes, char16_t* out) const {
+    char16_t* const start = out;
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t c = 0;
         const std::size_t length = Utf8Sequence(bytes.substr(i), c);
         if (length == 0 || (c >= kSubstituteBase && c <= kSubstituteBase + 0xFF)) {
-            text.push_back(Substitute(static_cast<unsigned char>(bytes[i])));
+            *out++ = Substitute(static_cast<unsigned char>(bytes[i]));
             ++i;
             continue;
         }
-        AppendUtf16(text, c);
+        out = PutUtf16(out, c);
         i += length;
     }
-    return text;
+    return static_cast<std::size_t>(out - start);
 }
 
 std::optional<std::string> CodePage::encodeUtf8(std::u16string_view text) const {

@@ -37,6 +37,9 @@ public:
     const std::array<bool, 256>& LeadBytes() const { return lead_; }
 
     std::u16string Decode(std::string_view bytes) const;
+    // The same into `out`, which has room for bytes.size() units (never more are needed);
+    // returns how many it wrote.
+    std::size_t Decode(std::string_view bytes, char16_t* out) const;
 
     // The bytes of the text, or nothing when a character has none in the code page (U+0000 has
     // none either: a line holds no NUL). Substitutes give their byte back.
@@ -69,7 +72,7 @@ private:
 
     CodePage() = default;
     void learn(std::string_view bytes, char16_t unit, std::optional<std::string> back);
-    std::u16string decodeUtf8(std::string_view bytes) const;
+    std::size_t decodeUtf8(std::string_view bytes, char16_t* out) const;
     std::optional<std::string> encodeUtf8(std::u16string_view text) const;
 
     int number_ = kLatin1;
