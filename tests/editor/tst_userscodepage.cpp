@@ -43,8 +43,13 @@ void CommitText(QWidget* target, const QString& text) {
 }
 
 void ChooseLocale(const QString& locale) {
+#ifdef _WIN32
+    // Windows has its code page from the system, not from the variables.
+    UseCodePage(CodePageForLocale(locale.toStdString()));
+#else
     qputenv("LC_ALL", locale.toUtf8());
     UseCodePage(SystemCodePage());
+#endif
 }
 
 struct Counting {

@@ -21,6 +21,12 @@ const CodePage& Page(int number) {
     return found->second;
 }
 
+#ifdef _WIN32
+constexpr const char* kOtherPairOf2550 = "\xa2\xa4";
+#else
+constexpr const char* kOtherPairOf2550 = "\xf9\xf9";
+#endif
+
 constexpr int kTested[] = {1252, 1251, 1250, 949, 932, 950, 936, 874, 1258, CodePage::kUtf8};
 
 std::u16string Substitutes(std::string_view bytes) {
@@ -128,7 +134,8 @@ TEST(CodePage, BytesThatDoNotComeBackShowAsSubstitutes) {
         {"932 NEC-selected pair converts back to another", 932, "\xed\x40",
          Substitutes("\xed\x40")},
         {"932 NEC special converts back to JIS", 932, "\x87\x90", Substitutes("\x87\x90")},
-        {"950 duplicate box drawing", 950, "\xf9\xf9", Substitutes("\xf9\xf9")},
+        // Two pairs give U+2550; glibc gives it back as A2A4, Windows as F9F9.
+        {"950 duplicate box drawing", 950, kOtherPairOf2550, Substitutes(kOtherPairOf2550)},
         {"UTF-8 cut character", CodePage::kUtf8, "\xe2\x82", Substitutes("\xe2\x82")},
         {"UTF-8 of a substitute", CodePage::kUtf8, "\xef\x9d\x81", Substitutes("\xef\x9d\x81")},
         {"Latin-1 shows every byte", CodePage::kLatin1, "\x81\xff", u"\u0081\u00ff"},
