@@ -1,10 +1,12 @@
 #include "app/form1.h"
 
+#include "core/exceptions.h"
 #include "resources/tallyforge_resources.h"
 #include "resources/version.h"
+#include "text/systemcodepage.h"
+#include "toolkit/bytes.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
-#include "core/exceptions.h"
 #include "toolkit/screenfit.h"
 
 #include <QApplication>
@@ -28,6 +30,8 @@ int RunTallyforge(int argc, char** argv) {
     // The program reads no arguments: Qt gets only the program name.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
+    // Every text is shown and typed in the system's code page, chosen once, here.
+    UseCodePage(SystemCodePage());
     try {
         InitTallyforgeResources();
         SetApplicationTitle(kApplicationTitle);

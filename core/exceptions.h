@@ -6,14 +6,14 @@
 #include <string>
 #include <utility>
 
-// How a message's bytes are read. The editor's texts are bytes, one character each (Latin-1),
-// and most messages quote them. A message that names a file holds the path as the file system
-// names it, decoded, and so is UTF-8: a name may use any character.
-enum class MessageEncoding { Latin1, Utf8 };
+// How a message's bytes are read. The editor's texts are bytes in the system's code page, and
+// most messages quote them. A message that names a file holds the path as the file system names
+// it, decoded, and so is UTF-8: a name may use any character.
+enum class MessageEncoding { CodePage, Utf8 };
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message, MessageEncoding encoding = MessageEncoding::Latin1)
+    explicit Exception(std::string message, MessageEncoding encoding = MessageEncoding::CodePage)
         : message_(std::move(message)), encoding_(encoding) {}
     const std::string& message() const noexcept { return message_; }
     MessageEncoding encoding() const noexcept { return encoding_; }

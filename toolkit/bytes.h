@@ -1,17 +1,34 @@
 #pragma once
-// Texts are bytes. They become QString only here, one byte to one character through Latin-1,
-// so every byte 0x01-0xFF round-trips. A character with no Latin-1 byte would become '?', but
-// the edits refuse such a character before it gets in.
+// Texts are bytes. They become QString only here, through the code page chosen once at start
+// (text/codepage.h): a byte or pair shows as its character when that character gives the same
+// bytes back, every other byte as a substitute of its own that gives the byte back, so every
+// byte string round-trips. A character the code page lacks has no bytes; the edits refuse it
+// before it gets in.
 
 #include <QString>
+
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
-inline QString ToQt(std::string_view bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
+// Chooses the code page every text is converted with: main gives the system's
+// (SystemCodePage), tests the one they need. Until then, 1252.
+void UseCodePage(int number);
+int CodePageInUse();
 
-inline std::string FromQt(const QString& text) {
-    const QByteArray latin1 = text.toLatin1();
-    return std::string(latin1.constData(), static_cast<std::size_t>(latin1.size()));
-}
+// Which bytes start a double-byte character in the code page in use; all false for a
+// single-byte code page.
+const std::array<bool, 256>& CodePageLeadBytes();
+
+QString ToQt(std::string_view bytes);
+
+// The code page's bytes of a text, or nothing when a character has none.
+std::optional<std::string> BytesOf(const QString& text);
+
+// The bytes of a text that holds only characters of the code page, as every text the program
+// shows and every text the edits take does; a character without bytes becomes '?'.
+std::string FromQt(const QString& text);
+
+// Whether the character stands for a byte that shows as no character of the code page.
+bool IsSubstitute(QChar c);

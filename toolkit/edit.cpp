@@ -4,8 +4,10 @@
 #include "toolkit/userinput.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 
 Edit::Edit(QWidget* parent, const QString& name)
     : QLineEdit(parent), input_(new UserInput(this, &known_)) {
@@ -63,6 +65,12 @@ void Edit::focusOutEvent(QFocusEvent* event) {
     if (next != nullptr && next != this && next->window() == window()) {
         dispatchNotify(OnExit, this);
     }
+}
+
+void Edit::dropEvent(QDropEvent* event) {
+    // A drag from the program's own edits may carry substitutes, which stand for its bytes.
+    const QScopedValueRollback inside(DroppingFromInside(), event->source() != nullptr);
+    QLineEdit::dropEvent(event);
 }
 
 LabeledEdit::LabeledEdit(QWidget* parent, const QString& name, const QString& caption)

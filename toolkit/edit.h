@@ -4,10 +4,11 @@
 // - every change the user makes (typing, deleting, pasting, cutting, undoing) notifies once;
 // - OnExit runs when the focus moves to another control of the same window, before that
 //   control acts on the mouse press that moved it;
-// - a typing limit binds only the user, never text the program sets;
+// - a typing limit counts bytes and binds only the user, never text the program sets;
 // - no edit cuts text the program sets, however long (Qt's default maxLength would);
 // - what the user enters stays one line of bytes: of a paste or drop only the text before its
-//   first line break is kept, and a character that has no byte is refused, nothing inserted;
+//   first line break is kept, and a character that has no bytes in the code page is refused,
+//   nothing inserted;
 // - text the program sets shows its beginning.
 
 #include "toolkit/dispatch.h"
@@ -27,8 +28,8 @@ public:
     std::string Text() const;
     void SetText(std::string_view text);
 
-    // At most `length` characters entered by the user; text set by the program stays whole.
-    // A paste that would go beyond it inserts what fits.
+    // At most `length` bytes entered by the user; text set by the program stays whole. A paste
+    // that would go beyond it inserts the whole characters that fit.
     void SetUserMaxLength(int length);
 
     Notify OnChange;
@@ -36,6 +37,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Qt's own setter notifies nobody: out of reach, so that every program write goes through

@@ -20,7 +20,7 @@ std::string ErrorReportText(const std::string& message);
 // Shows the report for a message (the full-stop rule applied), its bytes read as the encoding
 // says. Blocks until the user closes it.
 void ShowErrorReport(const std::string& message,
-                     MessageEncoding encoding = MessageEncoding::Latin1);
+                     MessageEncoding encoding = MessageEncoding::CodePage);
 
 // What actually displays a report: by default a QMessageBox. Tests swap in a recorder. It gets
 // the caption and the text as they are shown, in UTF-8.

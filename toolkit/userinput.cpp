@@ -1,5 +1,10 @@
 #include "toolkit/userinput.h"
 
+#include "toolkit/beep.h"
+#include "toolkit/bytes.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -7,9 +12,7 @@
 
 namespace {
 
-bool HasCharacterWithoutByte(const QString& text) {
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
-}
+bool dropFromInside = false;
 
 qsizetype FirstLineBreak(const QString& text) {
     const auto found =
@@ -26,17 +29,71 @@ qsizetype CommonPrefix(const QString& a, const QString& b) {
     return n;
 }
 
+qsizetype ByteCount(const QString& text) {
+    const std::optional<std::string> bytes = BytesOf(text);
+    return bytes ? static_cast<qsizetype>(bytes->size()) : 0;
+}
+
+// What the program itself put on the clipboard (and on the X11 selection): text copied from
+// one of its edits, whose substitutes stand for bytes of its own lines. The clipboard tells
+// who changed it only on some platforms, so a change counts as the program's when the text
+// is what the focused edit has selected, which is how a copy or a selection happens.
+class OwnClipboard {
+public:
+    static OwnClipboard& Instance() {
+        static OwnClipboard own;
+        return own;
+    }
+
+    bool holds(const QString& inserted) const {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
+            const QString& own = mode == QClipboard::Clipboard ? clipboard_ : selection_;
+            if (!own.isEmpty() && own == clipboard->text(mode) && own.contains(inserted)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    OwnClipboard() {
+        QObject::connect(
+            QGuiApplication::clipboard(), &QClipboard::changed, [this](QClipboard::Mode mode) {
+                const auto* edit = qobject_cast<const QLineEdit*>(QGuiApplication::focusObject());
+                const QString text = QGuiApplication::clipboard()->text(mode);
+                const bool own =
+                    edit != nullptr && edit->hasSelectedText() && edit->selectedText() == text;
+                (mode == QClipboard::Selection ? selection_ : clipboard_) = own ? text : QString();
+            });
+    }
+
+    QString clipboard_;
+    QString selection_;
+};
+
+bool HoldsSubstitute(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return IsSubstitute(c); });
+}
+
 } // namespace
 
 UserInput::UserInput(QLineEdit* edit, const QString* before)
-    : QValidator(edit), edit_(edit), before_(before) {}
+    : QValidator(edit), edit_(edit), before_(before) {
+    OwnClipboard::Instance(); // from the first edit on, so that no copy goes unseen
+}
+
+QValidator::State UserInput::refuse() const {
+    Beep();
+    return Invalid;
+}
 
 QValidator::State UserInput::validate(QString& input, int& cursor) const {
     if (!edit_->isModified()) {
         return Acceptable; // the program's own text
     }
-    if (HasCharacterWithoutByte(input)) {
-        return Invalid;
+    if (!BytesOf(input)) {
+        return refuse(); // a character the code page lacks
     }
     // The text before the change holds no break, so every break lies in what was just
     // inserted, which ends at the cursor: drop the inserted text from its first break on.
@@ -45,25 +102,48 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
         input.remove(brk, end - brk);
         cursor = static_cast<int>(std::min<qsizetype>(cursor, brk));
     }
-    if (limit_ < 0 || before_ == nullptr || input.size() <= limit_ ||
-        input.size() < before_->size()) {
+    // What was inserted runs from where the text first differs from the text before up to the
+    // cursor.
+    const QString before = before_ != nullptr ? *before_ : QString();
+    const qsizetype after = input.size() - cursor;
+    const qsizetype start = std::clamp(std::min(CommonPrefix(input, before), before.size() - after),
+                                       qsizetype{0}, qsizetype{cursor});
+    const QString inserted = input.mid(start, cursor - start);
+    if (HoldsSubstitute(inserted) && !dropFromInside && !OwnClipboard::Instance().holds(inserted)) {
+        return refuse(); // a substitute from outside: it would stand for a byte nobody had
+    }
+    if (limit_ < 0 || before_ == nullptr) {
         return Acceptable;
     }
-    // Keep what fits of the inserted text: it runs from where the text first differs from the
-    // text before up to the cursor.
-    const qsizetype excess = input.size() - limit_;
-    const qsizetype after = input.size() - cursor;
-    const qsizetype start =
-        std::clamp(std::min(CommonPrefix(input, *before_), before_->size() - after), qsizetype{0},
-                   qsizetype{cursor});
-    if (excess >= cursor - start) {
-        return Invalid; // nothing of it fits
+    if (ByteCount(input) <= limit_ || ByteCount(input) < ByteCount(before)) {
+        return Acceptable;
     }
-    input.remove(cursor - excess, excess);
-    cursor -= static_cast<int>(excess);
+    // Keep the whole characters of the inserted text that fit.
+    qsizetype room = limit_ - ByteCount(input.left(start)) - ByteCount(input.mid(cursor));
+    qsizetype fit = start;
+    while (fit < cursor) {
+        const qsizetype length =
+            input[fit].isHighSurrogate() && fit + 1 < cursor && input[fit + 1].isLowSurrogate() ? 2
+                                                                                                : 1;
+        const qsizetype size = ByteCount(input.mid(fit, length));
+        if (size > room) {
+            break;
+        }
+        room -= size;
+        fit += length;
+    }
+    if (fit == start) {
+        return refuse(); // nothing of it fits
+    }
+    input.remove(fit, cursor - fit);
+    cursor = static_cast<int>(fit);
     return Acceptable;
 }
 
 void LiftLengthLimit(QLineEdit* edit) {
     edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
+bool& DroppingFromInside() {
+    return dropFromInside;
 }

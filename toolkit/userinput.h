@@ -1,14 +1,18 @@
 #pragma once
 // What the user may put into a single-line edit of bytes, checked on every user change before
 // the edit takes it:
-// - a character that has no byte (nothing in Latin-1) is refused: nothing is inserted, so no
+// - a character that has no bytes in the code page is refused: nothing is inserted, so no
 //   character ever turns into another one;
+// - a substitute (the character a byte with no character of its own shows as) is taken only
+//   from the program's own text: copied or dragged from one of its edits; typed or pasted
+//   from outside it is refused, so that it cannot stand for a byte the user never had;
 // - of a paste or a drop that holds a line break, only the text before the first break is
 //   kept: a line never holds CR or LF;
-// - under a length limit, a change that would make the text longer than the limit inserts
-//   what fits, and is refused when nothing fits. A change that shortens a text the program
-//   made longer than the limit is taken.
-// Text the program sets is taken as it is: the edit is unmodified while it validates that.
+// - under a length limit in bytes, a change that would make the text longer than the limit
+//   inserts the whole characters that fit, and is refused when none fits. A change that
+//   shortens a text the program made longer than the limit is taken.
+// A refused change beeps. Text the program sets is taken as it is: the edit is unmodified
+// while it validates that.
 
 #include <QValidator>
 
@@ -16,14 +20,17 @@ class QLineEdit;
 
 class UserInput : public QValidator {
 public:
-    // `before` is the text as of the last accepted change; it is needed only with a limit.
+    // `before` is the text as of the last accepted change; without it, the whole text counts
+    // as inserted.
     UserInput(QLineEdit* edit, const QString* before);
 
-    void SetLimit(int length) { limit_ = length; }
+    void SetLimit(int bytes) { limit_ = bytes; }
 
     State validate(QString& input, int& cursor) const override;
 
 private:
+    State refuse() const;
+
     QLineEdit* edit_;
     const QString* before_;
     int limit_ = -1; // none
@@ -32,3 +39,6 @@ private:
 // Sets a text limit that no program text can reach, in place of Qt's default of 32,767
 // characters, which cuts what the program sets.
 void LiftLengthLimit(QLineEdit* edit);
+
+// Set while a drop that comes from one of the program's own edits is taken.
+bool& DroppingFromInside();

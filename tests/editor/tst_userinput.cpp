@@ -313,13 +313,13 @@ private slots:
             ++changes;
             bound(sender);
         };
-        const QChar euro(0x20AC);
+        const QChar cyrillic(0x0416); // none in 1252, the code page when none is chosen
         if (way == "typed") {
             clickOn(target);
             QTest::keyClick(target, Qt::Key_End);
-            TypeCharacter(target, euro);
+            TypeCharacter(target, cyrillic);
         } else {
-            PasteAtEnd(target, QString("x") + euro + "y");
+            PasteAtEnd(target, QString("x") + cyrillic + "y");
         }
         QCOMPARE(bytes(target->Text()), bytes(before));
         QCOMPARE(bytes(f.line(0)), bytes(kBase));

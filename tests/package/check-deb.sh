@@ -28,6 +28,9 @@ for needed in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 qt6-qpa-plu
     fonts-liberation; do
     grep -qE "(^|, )${needed//+/\\+}( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
+# A font with Korean, Japanese and Chinese characters, for names in those code pages.
+[ "$(dpkg-deb -f "$deb" Recommends)" = fonts-noto-cjk ] ||
+    fail "Recommends $(dpkg-deb -f "$deb" Recommends)"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

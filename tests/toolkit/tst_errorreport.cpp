@@ -1,6 +1,7 @@
+#include "core/exceptions.h"
+#include "toolkit/bytes.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
-#include "core/exceptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,29 +38,40 @@ private slots:
 
     // The display gets UTF-8: the editor's byte texts are read as Latin-1, one character a byte;
     // a message that names a file is UTF-8 already, so a name in any script shows as it is.
+    // A message quoting a line shows its bytes in the code page in use; a path is UTF-8.
     void shownTextIsUtf8_data() {
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<bool>("utf8");
+        QTest::addColumn<int>("codePage");
         QTest::addColumn<QString>("shown");
         QTest::newRow("bytes of a line")
-            << QByteArray("'caf\xe9' is not a valid integer value") << false
+            << QByteArray("'caf\xe9' is not a valid integer value") << false << 1252
             << QString::fromUtf8("'café' is not a valid integer value.");
+        QTest::newRow("bytes of a Korean line")
+            << QByteArray("'\xbc\xf6\xc7\xe0' is not a valid integer value") << false << 949
+            << QString::fromUtf8("'수행' is not a valid integer value.");
+        QTest::newRow("bytes of a Cyrillic line")
+            << QByteArray("'\xcc\xe5\xf7' is not a valid integer value") << false << 1251
+            << QString::fromUtf8("'Меч' is not a valid integer value.");
         QTest::newRow("path in Cyrillic")
             << QByteArray("Cannot open file "
                           "/srv/\xD0\x9F\xD1\x80\xD0\xB5\xD0\xB4\xD0\xBC\xD0\xB5\xD1\x82\xD1\x8B")
-            << true << QString::fromUtf8("Cannot open file /srv/Предметы.");
+            << true << 949 << QString::fromUtf8("Cannot open file /srv/Предметы.");
     }
     void shownTextIsUtf8() {
         QFETCH(QByteArray, message);
         QFETCH(bool, utf8);
+        QFETCH(int, codePage);
         QFETCH(QString, shown);
+        UseCodePage(codePage);
         std::string text;
         SetErrorReportDisplay([&](const std::string&, const std::string& t) { text = t; });
         dispatch([&] {
             throw EFOpenError(message.toStdString(),
-                              utf8 ? MessageEncoding::Utf8 : MessageEncoding::Latin1);
+                              utf8 ? MessageEncoding::Utf8 : MessageEncoding::CodePage);
         });
         SetErrorReportDisplay(nullptr);
+        UseCodePage(1252);
         QCOMPARE(QString::fromStdString(text), shown);
     }
 

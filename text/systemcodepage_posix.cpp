@@ -1,0 +1,8 @@
+#include "text/systemcodepage.h"
+
+#include <cstdlib>
+
+int SystemCodePage() {
+    return CodePageForLocale(
+        ChosenLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
+}
