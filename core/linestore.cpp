@@ -131,7 +131,7 @@ void LineStore::insert(std::size_t index, std::string text) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
     if (count_ == capacity_) {
-        grow();
+        grow(std::max<std::size_t>(16, capacity_ + capacity_ / 2));
     }
     replaced_.push_back(std::move(text));
     std::uint64_t* start = starts();
@@ -158,8 +158,13 @@ void LineStore::erase(std::size_t index) {
     --count_;
 }
 
-void LineStore::grow() {
-    const std::size_t capacity = std::max<std::size_t>(16, capacity_ + capacity_ / 2);
+void LineStore::reserve(std::size_t count) {
+    if (count > capacity_) {
+        grow(std::max(count, capacity_ + capacity_ / 2));
+    }
+}
+
+void LineStore::grow(std::size_t capacity) {
     ByteBuffer index(capacity * (sizeof(std::uint64_t) + sizeof(std::uint32_t)),
                      ByteBuffer::Pages::MappedNow);
     if (count_ != 0) {

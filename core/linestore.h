@@ -62,6 +62,9 @@ public:
     void insert(std::size_t index, std::string text);
     // Removes one line; the lines after it move up by one.
     void erase(std::size_t index);
+    // Makes room in the index for `count` lines, so that inserts up to there allocate no
+    // index; a caller that must announce an insert before making it asks for the room first.
+    void reserve(std::size_t count);
 
     // The length of the file text: every line followed by CR LF.
     std::uint64_t fileTextSize() const;
@@ -80,7 +83,7 @@ private:
     std::uint32_t* lengths() noexcept;
     const std::uint32_t* lengths() const noexcept;
     void checkIndex(std::size_t index) const;
-    void grow();
+    void grow(std::size_t capacity);
 
     ByteBuffer text_;
     // One allocation for the whole index, mapped like the text: capacity_ starts, then
