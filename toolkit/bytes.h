@@ -4,6 +4,7 @@
 // the edits refuse such a character before it gets in.
 
 #include <QString>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -14,4 +15,11 @@ inline QString ToQt(std::string_view bytes) {
 inline std::string FromQt(const QString& text) {
     const QByteArray latin1 = text.toLatin1();
     return std::string(latin1.constData(), static_cast<std::size_t>(latin1.size()));
+}
+
+// Which bytes start a character of two bytes in the code page the texts are read in: all false,
+// for Latin-1 has characters of one byte only.
+inline const std::array<bool, 256>& CodePageLeadBytes() {
+    static const std::array<bool, 256> none{};
+    return none;
 }
