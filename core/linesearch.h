@@ -31,8 +31,14 @@ public:
                                         bool forwards) const;
 
 private:
+    const char* nextCandidate(const char* p, const char* end) const;
     bool matchesAt(const char* at) const;
     bool startsCharacter(std::string_view line, std::size_t offset, std::size_t& known) const;
+    bool foundAt(std::string_view line, std::size_t offset, std::size_t& known) const;
+    std::optional<std::size_t> findInRange(const LineStore& lines, std::size_t first,
+                                           std::size_t last, bool forwards) const;
+    std::optional<std::size_t> findInBlock(const LineStore& lines, std::size_t first,
+                                           std::size_t last, bool wantLast) const;
 
     std::string text_;
     bool matchCase_;

@@ -75,6 +75,9 @@ public:
     bool writeFileText(std::size_t pieceSize, const PieceWriter& write) const;
 
 private:
+    // The search reads the loaded text in stretches of many lines, not line by line.
+    friend class LineSearch;
+
     // A length with this value marks a replaced line: its start is then its place in replaced_.
     static constexpr std::uint32_t kReplaced = 0xFFFFFFFF;
 

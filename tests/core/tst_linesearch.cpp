@@ -177,6 +177,53 @@ TEST(LineSearch, FindLineAfterEdits) {
     EXPECT_EQ(LineSearch("plum", false, single).findLine(lines, 0, true), std::nullopt);
     EXPECT_EQ(LineSearch("prune", false, single).findLine(lines, 0, false), std::size_t{2});
     EXPECT_EQ(LineSearch("x", false, single).findLine(LineStore(), 0, true), std::nullopt);
+
+    // A removed line between two as loaded: its bytes still lie between theirs.
+    LineStore between = storeOf({"501,Apple", "502,Pear", "503,Plum"});
+    between.erase(1);
+    EXPECT_EQ(LineSearch("pear", false, single).findLine(between, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("pear", false, single).findLine(between, 1, false), std::nullopt);
+    EXPECT_EQ(LineSearch("plum", false, single).findLine(between, 0, true), std::size_t{1});
+    EXPECT_EQ(LineSearch("503", false, single).findLine(between, 1, false), std::size_t{1});
+}
+
+// Many lines: searches cross the blocks a search reads at a time, both ways, and meet lines
+// replaced or inserted amid lines as loaded.
+TEST(LineSearch, ManyLines) {
+    const LeadBytes single = singleByte();
+    std::vector<std::string> text;
+    for (int i = 0; i < 10000; ++i) {
+        text.push_back(std::to_string(40000 + i) + ",Plain_Item,Plain Item,3,10,5,1");
+    }
+    text[100] = "40100,Silver_Key,Silver Key,3,10,5,1";
+    text[9000] = "49000,silver_key,silver key,3,10,5,1";
+    LineStore lines = storeOf(text);
+    lines.replace(5000, "45000,Plain_Item,Plain Item,3,10,5,1,SILVER KEY");
+    const struct {
+        const char* name;
+        std::size_t from;
+        bool forwards;
+        bool matchCase;
+        std::optional<std::size_t> found;
+    } rows[] = {
+        {"forwards across blocks", 200, true, false, 5000},
+        {"forwards past a replaced line", 5000, true, false, 9000},
+        {"forwards wraps round", 9500, true, false, 100},
+        {"backwards across blocks", 9500, false, false, 9000},
+        {"backwards to a replaced line", 8999, false, false, 5000},
+        {"backwards wraps round", 50, false, false, 9000},
+        {"with case, forwards wraps to the same case", 9500, true, true, 9000},
+        {"nothing selected, backwards", 10000, false, false, 9000},
+    };
+    const std::string key = "silver key";
+    forEachRow(rows, [&](const auto& row) {
+        const std::string wanted = row.matchCase ? "silver_key" : key;
+        EXPECT_EQ(LineSearch(wanted, row.matchCase, single).findLine(lines, row.from, row.forwards),
+                  row.found);
+    });
+    lines.insert(3, "40003,Inserted,SILVER KEY");
+    EXPECT_EQ(LineSearch(key, false, single).findLine(lines, 0, true), std::size_t{3});
+    EXPECT_EQ(LineSearch(key, false, single).findLine(lines, 3, true), std::size_t{101});
 }
 
 } // namespace
