@@ -130,8 +130,9 @@ public:
         measureLoad();
         measureInteraction();
         out("peak_view_mib", statusMiB("VmHWM"));
-        measureEditMenu();
         measureSave();
+        // Last: an insert grows the line index, which would count in the peaks above.
+        measureEditMenu();
         if (!reports_.empty()) {
             throw std::runtime_error("error report shown: " + reports_.front());
         }
