@@ -207,6 +207,7 @@ TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialo
     setFont(FormFont());
     buildMenu();
     buildControls();
+    buildEditMenu();
     bindHandlers();
     setTabOrder();
     move(226, 122);

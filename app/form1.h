@@ -14,6 +14,7 @@
 #include <array>
 #include <memory>
 
+class FindWindow;
 class QAction;
 class QGroupBox;
 class QLabel;
@@ -32,6 +33,18 @@ public:
     QAction* LoadthewholeDB1 = nullptr; // the menu entry of ActionLoadDB
     QAction* ActionSaveDB = nullptr;
     QAction* SaveDB1 = nullptr; // the menu entry of ActionSaveDB
+
+    // The Edit menu: finding a line, and adding, copying and removing lines. The three line
+    // entries are also the list's context menu, and their keys act only while it has the focus.
+    QMenu* Edit1 = nullptr;
+    QAction* ActionFind = nullptr;
+    QAction* ActionFindNext = nullptr;
+    QAction* ActionFindPrevious = nullptr;
+    QAction* ActionGoToItemId = nullptr;
+    QAction* ActionInsertLine = nullptr;
+    QAction* ActionDuplicateLine = nullptr;
+    QAction* ActionDeleteLine = nullptr;
+    FindWindow* FindWindow1 = nullptr;
 
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
@@ -88,6 +101,13 @@ public:
     void LEI_ITEMChange(QObject* Sender);
     void UpdateLineClick(QObject* Sender);
     void ActionSaveDBExecute(QObject* Sender);
+    void ActionFindExecute(QObject* Sender);
+    void ActionFindNextExecute(QObject* Sender);
+    void ActionFindPreviousExecute(QObject* Sender);
+    void ActionGoToItemIdExecute(QObject* Sender);
+    void ActionInsertLineExecute(QObject* Sender);
+    void ActionDuplicateLineExecute(QObject* Sender);
+    void ActionDeleteLineExecute(QObject* Sender);
 
 private:
     EditorControls editorControls();
@@ -96,6 +116,10 @@ private:
     // The upper-flag box members by bit: Baby, Upper, 2-1, 2-2.
     static const std::array<CheckBox * TForm1::*, 4> kUpperFlagMembers;
     void buildMenu();
+    void buildEditMenu();
+    void findLine(bool forwards);
+    void selectLine(std::size_t index);
+    void blankEditor();
     void buildControls();
     void buildClassBoxes();
     void buildPlaceBoxes();

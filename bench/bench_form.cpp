@@ -377,6 +377,20 @@ private:
             interactive("jump to the last line (SetItemIndex), + paint, ms", "scroll_last_ms",
                         10.0),
             interactive("End on the list (select + read last), + paint, ms", "jump_last_ms", 10.0),
+            {"Find Next, no match in any line, ms", plain("find_none_ms"), 2, "< 100 ms",
+             [=, this] { return worst(plain("find_none_ms"), [](std::size_t) { return 100.0; }); }},
+            {"Insert Line after the first, + paint, ms", plain("insert_first_ms"), 2,
+             "20k < 10; 5M < 250",
+             [=, this] {
+                 const auto value = plain("insert_first_ms");
+                 return join({at(value, 20000, 10), at(value, 5000000, 250)});
+             }},
+            {"Delete Line after the first, + paint, ms", plain("delete_first_ms"), 2,
+             "20k < 10; 5M < 250",
+             [=, this] {
+                 const auto value = plain("delete_first_ms");
+                 return join({at(value, 20000, 10), at(value, 5000000, 250)});
+             }},
         };
     }
 

@@ -9,8 +9,9 @@
 // user reloads a file they work on.
 
 #include "app/itemdbfile.h"
-#include "itemdbgen.h"
+#include "core/linesearch.h"
 #include "core/linestore.h"
+#include "itemdbgen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -200,6 +201,28 @@ void BM_SaveInPlace(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
 }
 
+// A search without a match over every line, without and with case: the whole text is read.
+void BM_FindNoMatch(benchmark::State& state) {
+    const LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
+    const LeadBytes singleByte{};
+    const LineSearch search("no such item", state.range(0) != 0, singleByte);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(search.findLine(store, 0, true));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
+}
+
+// A line inserted after the first and removed again: every later line's place in the index
+// moves, twice.
+void BM_InsertEraseFirst(benchmark::State& state) {
+    LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
+    store.reserve(store.size() + 1);
+    for (auto _ : state) {
+        store.insert(1, "30100,Copy");
+        store.erase(1);
+    }
+}
+
 void configure(benchmark::internal::Benchmark* b) {
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Repetitions(7);
     b->ReportAggregatesOnly(true);
@@ -213,6 +236,8 @@ BENCHMARK(BM_Load)->Apply(configure);
 BENCHMARK(BM_FileTextInPieces)->Apply(configure);
 BENCHMARK(BM_Save)->Apply(configure);
 BENCHMARK(BM_SaveInPlace)->Apply(configure);
+BENCHMARK(BM_FindNoMatch)->Arg(0)->Arg(1)->Apply(configure);
+BENCHMARK(BM_InsertEraseFirst)->Apply(configure);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

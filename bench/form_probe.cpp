@@ -5,9 +5,12 @@
 #include "form_probe.h"
 #include "itemdbgen.h"
 
+#include "app/findwindow.h"
 #include "app/form1.h"
 #include "tests/support/scripteddialog.h"
+#include "toolkit/beep.h"
 #include "toolkit/errorreport.h"
+#include "toolkit/question.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -112,7 +115,11 @@ public:
     explicit Probe(const ProbeRequest& request) : request_(request) {}
     Probe(const Probe&) = delete;
     Probe& operator=(const Probe&) = delete;
-    ~Probe() { SetErrorReportDisplay(nullptr); }
+    ~Probe() {
+        SetErrorReportDisplay(nullptr);
+        SetQuestionDisplay(nullptr);
+        SetBeepSound(previousBeep_);
+    }
 
     void run() {
         buildWindow();
@@ -124,6 +131,8 @@ public:
         measureInteraction();
         out("peak_view_mib", statusMiB("VmHWM"));
         measureSave();
+        // Last: an insert grows the line index, which would count in the peaks above.
+        measureEditMenu();
         if (!reports_.empty()) {
             throw std::runtime_error("error report shown: " + reports_.front());
         }
@@ -302,6 +311,49 @@ private:
         }
     }
 
+    // Find Next over every line without a match, and a line inserted after the first and
+    // deleted again: the index moves by one line for all the others each time. Each insert
+    // and delete is timed until the list has been painted; the search changes nothing, so it
+    // is timed alone.
+    void measureEditMenu() {
+        previousBeep_ = SetBeepSound([] {});
+        SetQuestionDisplay([](const std::string&, const std::string&) { return true; });
+        form_->FindWindow1->FindText->SetText("no such item");
+        std::vector<double> finds;
+        for (int i = 0; i < 2 + 10; ++i) {
+            const auto start = Clock::now();
+            form_->ActionFindNext->trigger();
+            if (i >= 2) {
+                finds.push_back(millisecondsSince(start));
+            }
+        }
+        if (form_->FindWindow1->Status->text().isEmpty()) {
+            throw std::runtime_error("the search found a line");
+        }
+        out("find_none_ms", median(finds));
+
+        const std::size_t count = list_->Count();
+        std::vector<double> inserts;
+        std::vector<double> deletes;
+        for (int i = 0; i < kWarmUp + kSamples; ++i) {
+            timedUntilPainted([&] { list_->SetItemIndex(0); });
+            const double insert = timedUntilPainted([&] { form_->ActionInsertLine->trigger(); });
+            if (list_->Count() != count + 1 || list_->ItemIndex() != 1) {
+                throw std::runtime_error("the insert did not add a line after the first");
+            }
+            const double remove = timedUntilPainted([&] { form_->ActionDeleteLine->trigger(); });
+            if (list_->Count() != count) {
+                throw std::runtime_error("the delete did not remove the line");
+            }
+            if (i >= kWarmUp) {
+                inserts.push_back(insert);
+                deletes.push_back(remove);
+            }
+        }
+        out("insert_first_ms", median(inserts));
+        out("delete_first_ms", median(deletes));
+    }
+
     // The median time of `timed`, with `between` run untimed after each sample.
     double alternating(const std::function<void()>& timed, const std::function<void()>& between) {
         std::vector<double> times;
@@ -351,6 +403,7 @@ private:
     std::unique_ptr<TForm1> form_;
     ListBox* list_ = nullptr;
     std::unique_ptr<PaintCounter> listPaints_;
+    BeepSound previousBeep_;
 };
 
 } // namespace

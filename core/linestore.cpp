@@ -87,6 +87,7 @@ LineStore LineStore::fromFileText(ByteBuffer text, std::size_t* nulLine) {
     LineStore store;
     store.index_ = ByteBuffer(count * (sizeof(std::uint64_t) + sizeof(std::uint32_t)));
     store.count_ = count;
+    store.capacity_ = count;
     std::uint64_t* starts = store.starts();
     std::uint32_t* lengths = store.lengths();
     std::size_t i = 0;
@@ -123,6 +124,56 @@ void LineStore::replace(std::size_t index, std::string text) {
     replaced_.push_back(std::move(text));
     start = replaced_.size() - 1;
     length = kReplaced;
+}
+
+void LineStore::insert(std::size_t index, std::string text) {
+    if (index > count_) {
+        throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    if (count_ == capacity_) {
+        grow(std::max<std::size_t>(16, capacity_ + capacity_ / 2));
+    }
+    replaced_.push_back(std::move(text));
+    std::uint64_t* start = starts();
+    std::uint32_t* length = lengths();
+    const std::size_t moved = count_ - index;
+    std::memmove(start + index + 1, start + index, moved * sizeof(std::uint64_t));
+    std::memmove(length + index + 1, length + index, moved * sizeof(std::uint32_t));
+    start[index] = replaced_.size() - 1;
+    length[index] = kReplaced;
+    ++count_;
+}
+
+void LineStore::erase(std::size_t index) {
+    checkIndex(index);
+    std::uint64_t* start = starts();
+    std::uint32_t* length = lengths();
+    if (length[index] == kReplaced) {
+        // The slot stays, so that the places of the other replaced lines hold; its bytes go.
+        std::string().swap(replaced_[start[index]]);
+    }
+    const std::size_t moved = count_ - index - 1;
+    std::memmove(start + index, start + index + 1, moved * sizeof(std::uint64_t));
+    std::memmove(length + index, length + index + 1, moved * sizeof(std::uint32_t));
+    --count_;
+}
+
+void LineStore::reserve(std::size_t count) {
+    if (count > capacity_) {
+        grow(std::max(count, capacity_ + capacity_ / 2));
+    }
+}
+
+void LineStore::grow(std::size_t capacity) {
+    ByteBuffer index(capacity * (sizeof(std::uint64_t) + sizeof(std::uint32_t)),
+                     ByteBuffer::Pages::MappedNow);
+    if (count_ != 0) {
+        std::memcpy(index.data(), starts(), count_ * sizeof(std::uint64_t));
+        std::memcpy(index.data() + capacity * sizeof(std::uint64_t), lengths(),
+                    count_ * sizeof(std::uint32_t));
+    }
+    index_ = std::move(index);
+    capacity_ = capacity;
 }
 
 std::uint64_t LineStore::fileTextSize() const {
@@ -171,11 +222,12 @@ const std::uint64_t* LineStore::starts() const noexcept {
 }
 
 std::uint32_t* LineStore::lengths() noexcept {
-    return reinterpret_cast<std::uint32_t*>(index_.data() + count_ * sizeof(std::uint64_t));
+    return reinterpret_cast<std::uint32_t*>(index_.data() + capacity_ * sizeof(std::uint64_t));
 }
 
 const std::uint32_t* LineStore::lengths() const noexcept {
-    return reinterpret_cast<const std::uint32_t*>(index_.data() + count_ * sizeof(std::uint64_t));
+    return reinterpret_cast<const std::uint32_t*>(index_.data() +
+                                                  capacity_ * sizeof(std::uint64_t));
 }
 
 void LineStore::checkIndex(std::size_t index) const {

@@ -29,6 +29,14 @@ public:
     std::string_view line(std::size_t index) const;
     // Replaces one line; no other line moves.
     void replace(std::size_t index, std::string text);
+    // Puts a new line before the line at `index` (at the end when index is size()); the lines
+    // from there on move down by one. An index past size() throws ERangeError.
+    void insert(std::size_t index, std::string text);
+    // Removes one line; the lines after it move up by one.
+    void erase(std::size_t index);
+    // Makes room in the index for `count` lines, so that inserts up to there allocate no
+    // index; a caller that must announce an insert before making it asks for the room first.
+    void reserve(std::size_t count);
 
     // The length of the file text: every line followed by CR LF.
     std::uint64_t fileTextSize() const;
@@ -39,6 +47,9 @@ public:
     bool writeFileText(std::size_t pieceSize, const PieceWriter& write) const;
 
 private:
+    // The search reads the loaded text in stretches of many lines, not line by line.
+    friend class LineSearch;
+
     // A length with this value marks a replaced line: its start is then its place in replaced_.
     static constexpr std::uint32_t kReplaced = 0xFFFFFFFF;
 
@@ -47,12 +58,17 @@ private:
     std::uint32_t* lengths() noexcept;
     const std::uint32_t* lengths() const noexcept;
     void checkIndex(std::size_t index) const;
+    void grow(std::size_t capacity);
 
     ByteBuffer text_;
-    // One allocation for the whole index, mapped like the text: count_ starts, then
-    // count_ lengths.
+    // One allocation for the whole index, mapped like the text: capacity_ starts, then
+    // capacity_ lengths, of which the first count_ are in use. A load makes it exactly as
+    // large as it needs; inserted lines make it grow by half, so that a run of inserts does not
+    // copy the whole index every time.
     ByteBuffer index_;
     std::size_t count_ = 0;
+    std::size_t capacity_ = 0;
     // A deque never moves its strings, so views of replaced lines survive later replacements.
+    // Inserted lines live here too; a removed one leaves an empty string behind.
     std::deque<std::string> replaced_;
 };

@@ -1,8 +1,10 @@
 #include "toolkit/linemodel.h"
 
+#include "core/exceptions.h"
 #include "toolkit/bytes.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 // A line is drawn in a narrow list: converting more than this of a huge line on every paint
@@ -33,4 +35,26 @@ void LineModel::replace(std::size_t index, std::string text) {
     lines_.replace(index, std::move(text));
     const QModelIndex changed = this->index(static_cast<int>(index));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void LineModel::insert(std::size_t index, std::string text) {
+    if (index > lines_.size()) {
+        throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    // What can fail comes before the views are told: once told, the row must come.
+    lines_.reserve(lines_.size() + 1);
+    const int row = static_cast<int>(index);
+    beginInsertRows({}, row, row);
+    lines_.insert(index, std::move(text));
+    endInsertRows();
+}
+
+void LineModel::erase(std::size_t index) {
+    if (index >= lines_.size()) {
+        throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    const int row = static_cast<int>(index);
+    beginRemoveRows({}, row, row);
+    lines_.erase(index);
+    endRemoveRows();
 }

@@ -17,6 +17,9 @@ public:
     // Replaces every line at once: views see one reset, so the list is redrawn once.
     void setLines(LineStore lines);
     void replace(std::size_t index, std::string text);
+    // A new line at `index` (size() appends), or one line fewer: views move their rows along.
+    void insert(std::size_t index, std::string text);
+    void erase(std::size_t index);
 
 private:
     LineStore lines_;

@@ -53,6 +53,16 @@ void ListBox::ReplaceLine(std::size_t index, std::string text) {
     model_->replace(index, std::move(text));
 }
 
+void ListBox::InsertLine(std::size_t index, std::string text) {
+    const QSignalBlocker blocker(selectionModel());
+    model_->insert(index, std::move(text));
+}
+
+void ListBox::DeleteLine(std::size_t index) {
+    const QSignalBlocker blocker(selectionModel());
+    model_->erase(index);
+}
+
 void ListBox::SetLines(LineStore lines) {
     model_->setLines(std::move(lines));
     selectionModel()->clear();
@@ -68,6 +78,23 @@ template <typename Action> void ListBox::notifyIfUserMoved(Action action) {
 
 void ListBox::mousePressEvent(QMouseEvent* event) {
     const int before = ItemIndex();
+    if (event->button() == Qt::RightButton) {
+        // The line under a right click is the one its context menu acts on: select it as a
+        // click would, and read it again when it already was.
+        const QModelIndex at = indexAt(event->position().toPoint());
+        if (at.isValid()) {
+            if (at.row() == before) {
+                dispatchNotify(OnClick, this);
+            } else {
+                notifyIfUserMoved([&] {
+                    selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
+                                                              QItemSelectionModel::Rows);
+                });
+            }
+        }
+        pressedOnSelected_ = false;
+        return;
+    }
     notifyIfUserMoved([&] { QTableView::mousePressEvent(event); });
     pressedOnSelected_ = before >= 0 && ItemIndex() == before &&
                          indexAt(event->position().toPoint()).row() == before;

@@ -3,7 +3,9 @@
 // height is used because a list view lays out every row again whenever one line changes.
 // Rules: only a selection made by the user (mouse or keyboard) notifies OnClick, after the
 // selection moved, and so does a click on the line already selected; SetItemIndex and
-// ReplaceLine notify nothing and keep the selection.
+// ReplaceLine notify nothing and keep the selection; so do InsertLine and DeleteLine, which
+// keep the selected line selected where it moves. A right click selects as a left click does,
+// before any context menu opens.
 
 #include "toolkit/dispatch.h"
 #include "toolkit/linemodel.h"
@@ -25,6 +27,9 @@ public:
     std::string_view Line(std::size_t index) const { return model_->lines().line(index); }
     const LineStore& Lines() const { return model_->lines(); }
     void ReplaceLine(std::size_t index, std::string text);
+    // A new line at `index` (Count() appends); the line removed at `index`. Neither selects.
+    void InsertLine(std::size_t index, std::string text);
+    void DeleteLine(std::size_t index);
     // Replaces every line; afterwards no line is selected.
     void SetLines(LineStore lines);
 

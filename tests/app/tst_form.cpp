@@ -230,7 +230,7 @@ private slots:
     void menu() {
         TForm1& form = *shown_->form;
         const QList<QAction*> top = form.menuBar()->actions();
-        QCOMPARE(top.size(), 1);
+        QCOMPARE(top.size(), 2); // File, then Edit (tst_editmenu)
         QCOMPARE(top.front()->text(), QString("&File"));
         QCOMPARE(top.front()->menu(), form.File1);
 

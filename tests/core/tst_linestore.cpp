@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -206,10 +207,75 @@ TEST(LineStore, ReplaceKeepsOthers) {
     EXPECT_EQ(fileTextOf(store), "\r\n// healing items\r\n502,Yellow Potion\r\n");
 }
 
+// Inserting and removing lines at either end and between: the other lines keep their bytes
+// and order, replaced and inserted lines included, and the file text follows.
+TEST(LineStore, InsertAndErase) {
+    const struct {
+        const char* name;
+        std::function<void(LineStore&)> edit;
+        Lines expected;
+    } rows[] = {
+        {"insert before the first",
+         [](LineStore& s) { s.insert(0, "500,New"); },
+         {"500,New", "501,Red", "// heal", "502,Orange"}},
+        {"insert in the middle",
+         [](LineStore& s) { s.insert(2, ""); },
+         {"501,Red", "// heal", "", "502,Orange"}},
+        {"insert at the end",
+         [](LineStore& s) { s.insert(3, "503,Yellow"); },
+         {"501,Red", "// heal", "502,Orange", "503,Yellow"}},
+        {"erase the first", [](LineStore& s) { s.erase(0); }, {"// heal", "502,Orange"}},
+        {"erase the middle", [](LineStore& s) { s.erase(1); }, {"501,Red", "502,Orange"}},
+        {"erase the last", [](LineStore& s) { s.erase(2); }, {"501,Red", "// heal"}},
+        {"erase every line", [](LineStore& s) { s.erase(0), s.erase(0), s.erase(0); }, {}},
+        {"erase an inserted line",
+         [](LineStore& s) { s.insert(1, "x"), s.insert(2, "y"), s.erase(1); },
+         {"501,Red", "y", "// heal", "502,Orange"}},
+        {"erase a replaced line, then replace the next",
+         [](LineStore& s) { s.replace(1, "// healing"), s.erase(1), s.replace(1, "502,Pink"); },
+         {"501,Red", "502,Pink"}},
+        {"replace an inserted line",
+         [](LineStore& s) { s.insert(0, "a"), s.replace(0, "b"), s.replace(1, "501,Blue"); },
+         {"b", "501,Blue", "// heal", "502,Orange"}},
+        {"many inserts, so the index grows more than once",
+         [](LineStore& s) {
+             for (int i = 0; i < 100; ++i) {
+                 s.insert(s.size(), std::to_string(i));
+             }
+             for (int i = 0; i < 99; ++i) {
+                 s.erase(3);
+             }
+             s.insert(1, "first in");
+         },
+         {"501,Red", "first in", "// heal", "502,Orange", "99"}},
+    };
+    forEachRow(rows, [](const auto& row) {
+        LineStore store = LineStore::fromFileText(bufferOf("501,Red\r\n// heal\r\n502,Orange\r\n"));
+        row.edit(store);
+        EXPECT_EQ(linesOf(store), row.expected);
+        std::string text;
+        for (const std::string& line : row.expected) {
+            text += line + "\r\n";
+        }
+        EXPECT_EQ(fileTextOf(store, 5), text);
+        EXPECT_EQ(store.fileTextSize(), text.size());
+    });
+}
+
+TEST(LineStore, InsertIntoEmpty) {
+    LineStore store;
+    store.insert(0, "501,Red");
+    store.insert(0, "");
+    EXPECT_EQ(linesOf(store), (Lines{"", "501,Red"}));
+}
+
 TEST(LineStore, IndexOutOfRange) {
     LineStore store = LineStore::fromFileText(bufferOf("a\r\nb\r\n"));
     EXPECT_EQ(messageOf<ERangeError>([&] { store.line(2); }), "List index out of bounds (2)");
     EXPECT_THROW(store.replace(2, "c"), ERangeError);
+    EXPECT_THROW(store.erase(2), ERangeError);
+    EXPECT_EQ(messageOf<ERangeError>([&] { store.insert(3, "c"); }),
+              "List index out of bounds (3)");
     EXPECT_EQ(linesOf(store), (Lines{"a", "b"}));
     EXPECT_THROW(LineStore().line(0), ERangeError);
 }

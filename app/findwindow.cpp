@@ -1,0 +1,78 @@
+#include "app/findwindow.h"
+
+#include "toolkit/edit.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName("FindWindow");
+    setWindowTitle("Find");
+    setAccessibleName("Find");
+    setModal(false);
+
+    auto* label = new QLabel("Find &what:", this);
+    FindText = new Edit(this, "FindText");
+    FindText->setAccessibleName("Find what");
+    label->setBuddy(FindText);
+
+    FindNext = new QPushButton("Find &Next", this);
+    FindNext->setObjectName("FindNext");
+    FindNext->setDefault(true); // Enter in the edit finds the next line
+    FindPrevious = new QPushButton("Find &Previous", this);
+    FindPrevious->setObjectName("FindPrevious");
+    MatchCaseBox = new QCheckBox("Match &case", this);
+    MatchCaseBox->setObjectName("MatchCase");
+
+    Status = new QLabel(this);
+    Status->setObjectName("FindStatus");
+    Status->setAccessibleName("Find result");
+    Status->setMinimumWidth(Status->fontMetrics().horizontalAdvance("Not found") + 4);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(label, 0, 0);
+    layout->addWidget(FindText, 0, 1);
+    layout->addWidget(FindNext, 0, 2);
+    layout->addWidget(MatchCaseBox, 1, 1);
+    layout->addWidget(FindPrevious, 1, 2);
+    layout->addWidget(Status, 2, 1);
+    layout->setColumnMinimumWidth(1, 200);
+
+    // With nothing to find the buttons have nothing to do.
+    const auto enableButtons = [this] {
+        const bool any = !FindText->text().isEmpty();
+        FindNext->setEnabled(any);
+        FindPrevious->setEnabled(any);
+    };
+    connect(FindText, &QLineEdit::textChanged, this, [this, enableButtons] {
+        enableButtons();
+        ShowFound(true);
+    });
+    connect(MatchCaseBox, &QCheckBox::toggled, this, [this] { ShowFound(true); });
+    enableButtons();
+    setTabOrder(FindText, MatchCaseBox);
+    setTabOrder(MatchCaseBox, FindNext);
+    setTabOrder(FindNext, FindPrevious);
+}
+
+std::string FindWindow::Text() const {
+    return FindText->Text();
+}
+
+bool FindWindow::MatchCase() const {
+    return MatchCaseBox->isChecked();
+}
+
+void FindWindow::Open() {
+    show();
+    raise();
+    activateWindow();
+    FindText->setFocus(Qt::OtherFocusReason);
+    FindText->selectAll();
+}
+
+void FindWindow::ShowFound(bool found) {
+    Status->setText(found ? QString() : QStringLiteral("Not found"));
+}

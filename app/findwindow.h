@@ -1,0 +1,33 @@
+#pragma once
+// The find window: a small window that stays over the main window without blocking it. It holds
+// the text to find and whether case must match; its two buttons ask the main window to search,
+// which tells it back whether anything was found.
+
+#include <QDialog>
+#include <string>
+
+class Edit;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+class FindWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FindWindow(QWidget* parent);
+
+    // The text as bytes, through the program's one conversion of text.
+    std::string Text() const;
+    bool MatchCase() const;
+
+    // Shows the window with its text selected, ready to be typed over.
+    void Open();
+    // "Not found" under the text, or nothing.
+    void ShowFound(bool found);
+
+    Edit* FindText = nullptr;
+    QPushButton* FindNext = nullptr;
+    QPushButton* FindPrevious = nullptr;
+    QCheckBox* MatchCaseBox = nullptr;
+    QLabel* Status = nullptr;
+};

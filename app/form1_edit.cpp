@@ -1,0 +1,198 @@
+// The Edit menu of the main window: finding a line by a text or an item by its ID, and adding,
+// copying and removing lines. A line these select is selected as a click selects it: the
+// selection handler runs, with what it does to the line.
+
+#include "app/findwindow.h"
+#include "app/form1.h"
+
+#include "core/linesearch.h"
+#include "flags/flagboxes.h"
+#include "record/itemid.h"
+#include "record/scan.h"
+#include "toolkit/beep.h"
+#include "toolkit/bytes.h"
+#include "toolkit/digitsprompt.h"
+#include "toolkit/dispatch.h"
+#include "toolkit/errorreport.h"
+#include "toolkit/question.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// How many characters of a line the question before its removal quotes.
+constexpr int kQuotedCharacters = 60;
+
+QAction* MakeAction(QObject* parent, const char* name, const char* text, const QKeySequence& key) {
+    auto* action = new QAction(text, parent);
+    action->setObjectName(name);
+    action->setShortcut(key);
+    return action;
+}
+
+} // namespace
+
+void TForm1::buildEditMenu() {
+    Edit1 = menuBar()->addMenu("&Edit");
+    Edit1->setObjectName("Edit1");
+    ActionFind = MakeAction(this, "ActionFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    ActionFindNext = MakeAction(this, "ActionFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
+    ActionFindPrevious = MakeAction(this, "ActionFindPrevious", "Find &Previous",
+                                    QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    ActionGoToItemId = MakeAction(this, "ActionGoToItemId", "&Go to Item ID...",
+                                  QKeySequence(Qt::CTRL | Qt::Key_G));
+    ActionInsertLine =
+        MakeAction(this, "ActionInsertLine", "&Insert Line", QKeySequence(Qt::Key_Insert));
+    ActionDuplicateLine = MakeAction(this, "ActionDuplicateLine", "&Duplicate Line",
+                                     QKeySequence(Qt::CTRL | Qt::Key_D));
+    ActionDeleteLine =
+        MakeAction(this, "ActionDeleteLine", "De&lete Line", QKeySequence(Qt::Key_Delete));
+    Edit1->addActions({ActionFind, ActionFindNext, ActionFindPrevious, ActionGoToItemId});
+    Edit1->addSeparator();
+    const QList<QAction*> lineActions = {ActionInsertLine, ActionDuplicateLine, ActionDeleteLine};
+    Edit1->addActions(lineActions);
+
+    // In an edit every key keeps its editing meaning (Del deletes a character, Ctrl+D too):
+    // the line keys belong to the list alone, which also offers them as its context menu.
+    for (QAction* action : lineActions) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    ListBoxI->addActions(lineActions);
+    ListBoxI->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    FindWindow1 = new FindWindow(this);
+    // Find Next and Find Previous keep their keys in the find window too.
+    FindWindow1->addActions({ActionFindNext, ActionFindPrevious});
+
+    const auto run = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
+        connect(action, &QAction::triggered, this,
+                [this, action, handler] { dispatch([&] { (this->*handler)(action); }); });
+    };
+    run(ActionFind, &TForm1::ActionFindExecute);
+    run(ActionFindNext, &TForm1::ActionFindNextExecute);
+    run(ActionFindPrevious, &TForm1::ActionFindPreviousExecute);
+    run(ActionGoToItemId, &TForm1::ActionGoToItemIdExecute);
+    run(ActionInsertLine, &TForm1::ActionInsertLineExecute);
+    run(ActionDuplicateLine, &TForm1::ActionDuplicateLineExecute);
+    run(ActionDeleteLine, &TForm1::ActionDeleteLineExecute);
+    connect(FindWindow1->FindNext, &QPushButton::clicked, ActionFindNext, &QAction::trigger);
+    connect(FindWindow1->FindPrevious, &QPushButton::clicked, ActionFindPrevious,
+            &QAction::trigger);
+}
+
+void TForm1::selectLine(std::size_t index) {
+    ListBoxI->SetItemIndex(static_cast<int>(index));
+    ListBoxIClick(this);
+}
+
+// The editor as at start: every edit empty, no drop-down entry, no box checked. No line is
+// selected, so none of these writes reaches a line.
+void TForm1::blankEditor() {
+    editorState_ = EditorState();
+    LEI_ITEM->SetText("");
+    for (const FieldControl& field : editor_.fields) {
+        field.blank();
+    }
+    CBI_CHECKALL->SetChecked(false);
+    ClassMaskToBoxes(CBI_Class, 0);
+    PlaceMaskToBoxes(CBI_Place, 0);
+    for (CheckBox* box : upperFlagBoxes()) {
+        box->SetChecked(false);
+    }
+}
+
+void TForm1::ActionFindExecute(QObject*) {
+    FindWindow1->Open();
+}
+
+void TForm1::ActionFindNextExecute(QObject*) {
+    findLine(true);
+}
+
+void TForm1::ActionFindPreviousExecute(QObject*) {
+    findLine(false);
+}
+
+void TForm1::findLine(bool forwards) {
+    const std::string text = FindWindow1->Text();
+    if (text.empty()) {
+        FindWindow1->Open(); // nothing searched yet: ask what to find
+        return;
+    }
+    const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes());
+    const int selected = ListBoxI->ItemIndex();
+    const std::optional<std::size_t> found = search.findLine(
+        ListBoxI->Lines(), selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected),
+        forwards);
+    FindWindow1->ShowFound(found.has_value());
+    if (!found) {
+        Beep();
+        return;
+    }
+    selectLine(*found);
+}
+
+void TForm1::ActionGoToItemIdExecute(QObject*) {
+    const std::optional<QString> digits = AskDigits("Go to Item ID", "&Item ID:");
+    if (!digits) {
+        return;
+    }
+    std::optional<std::size_t> found;
+    try {
+        const std::int32_t id = TextToInt(FromQt(*digits));
+        found = FindItemId(
+            ListBoxI->Count(), [this](std::size_t i) { return ListBoxI->Line(i); }, id);
+    } catch (const EConvertError&) {
+        // More than any ID can hold: no item has it.
+    }
+    if (!found) {
+        throw Exception("No item has ID " + FromQt(*digits));
+    }
+    selectLine(*found);
+}
+
+void TForm1::ActionInsertLineExecute(QObject*) {
+    const int selected = ListBoxI->ItemIndex();
+    const std::size_t at =
+        selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected) + 1;
+    ListBoxI->InsertLine(at, std::string());
+    selectLine(at);
+}
+
+void TForm1::ActionDuplicateLineExecute(QObject*) {
+    const int selected = ListBoxI->ItemIndex();
+    if (selected < 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(selected);
+    ListBoxI->InsertLine(index + 1, std::string(ListBoxI->Line(index)));
+    selectLine(index + 1);
+}
+
+void TForm1::ActionDeleteLineExecute(QObject*) {
+    const int selected = ListBoxI->ItemIndex();
+    if (selected < 0) {
+        return;
+    }
+    const auto index = static_cast<std::size_t>(selected);
+    // Enough bytes for the quoted characters even where each takes two.
+    const std::string_view line = ListBoxI->Line(index);
+    const QString quoted =
+        ToQt(line.substr(0, std::min<std::size_t>(line.size(), 2 * kQuotedCharacters)))
+            .left(kQuotedCharacters);
+    if (!AskYesNo(QString("Delete line %1: %2?").arg(QString::number(selected + 1), quoted))) {
+        return;
+    }
+    ListBoxI->DeleteLine(index);
+    if (ListBoxI->Count() == 0) {
+        ListBoxI->SetItemIndex(-1);
+        blankEditor();
+        return;
+    }
+    selectLine(std::min(index, ListBoxI->Count() - 1));
+}

@@ -1,0 +1,483 @@
+// The Edit menu through real key presses and clicks: finding a line by a text (forwards,
+// backwards, wrapping, with and without case) or an item by its ID, and inserting, duplicating
+// and deleting lines, each followed by an edit and a save compared byte for byte.
+
+#include "app/findwindow.h"
+#include "tests/support/children.h"
+#include "tests/support/files.h"
+#include "tests/support/formfixture.h"
+#include "tests/support/listlines.h"
+#include "tests/support/useractions.h"
+#include "toolkit/beep.h"
+#include "toolkit/digitsprompt.h"
+#include "toolkit/question.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <optional>
+
+namespace {
+
+// Lines in the editor's own form, so that selecting one leaves it as it is.
+const std::vector<std::string> kLines = {
+    "// potions heal",
+    "30001,Moonpetal_Tonic,Moonpetal Tonic,0,40,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }",
+    "030002,Emberroot_Stew,Emberroot Stew,0,120,60,15,,,,,2147483647,7,2,,,,,,{ restore hp,9,9; }",
+    "30003,Frostberry,Frostberry,0,15,7,2,,,,,2147483647,7,2,,,,,,{ restore sp,8,12; }",
+    "30001,Moonpetal_Tonic,Moonpetal Tonic,0,45,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,1,2; }",
+};
+
+QStringList kLineList() {
+    QStringList list;
+    for (const std::string& line : kLines) {
+        list << QString::fromStdString(line);
+    }
+    return list;
+}
+
+// The file a save of these lines writes: each followed by CR LF.
+QByteArray fileOf(const QStringList& lines) {
+    QByteArray text;
+    for (const QString& line : lines) {
+        text += line.toLatin1() + "\r\n";
+    }
+    return text;
+}
+
+// A main window, shown and active, holding kLines; beeps, questions and the ID window answered
+// here.
+struct Window {
+    FormFixture f;
+    int beeps = 0;
+    QStringList questions;
+    bool answer = true;
+    std::optional<QString> digits;
+    BeepSound oldBeep;
+
+    Window() {
+        oldBeep = SetBeepSound([this] { ++beeps; });
+        SetQuestionDisplay([this](const std::string&, const std::string& text) {
+            questions << QString::fromStdString(text);
+            return answer;
+        });
+        SetDigitsPrompt([this](const QString&) { return digits; });
+        f.load(kLines);
+    }
+    ~Window() {
+        SetBeepSound(oldBeep);
+        SetQuestionDisplay(nullptr);
+        SetDigitsPrompt(nullptr);
+    }
+    TForm1& form() { return *f.form; }
+    int selected() { return form().ListBoxI->ItemIndex(); }
+    QString item() { return QString::fromStdString(form().LEI_ITEM->Text()); }
+
+    // Selects the line by a click, or leaves none selected.
+    void select(int row) {
+        if (row >= 0) {
+            f.clickLine(row);
+        }
+    }
+
+    // A key pressed in the widget that has the focus, as the keyboard sends it.
+    void key(int key, Qt::KeyboardModifiers modifiers = {}) {
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target != nullptr);
+        QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+    }
+
+    QByteArray save() {
+        const QString path = f.dir.filePath("saved.txt");
+        f.save->Next(path);
+        form().ActionSaveDB->trigger();
+        return readFile(path);
+    }
+};
+
+} // namespace
+
+class TestEditMenu : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The Edit menu after File: its entries, keys and names; the list's context menu.
+    void menu() {
+        Window w;
+        TForm1& form = w.form();
+        const QList<QAction*> top = form.menuBar()->actions();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top[1]->menu(), form.Edit1);
+        QCOMPARE(top[1]->text(), QString("&Edit"));
+        struct Entry {
+            QAction* action;
+            const char* name;
+            const char* caption;
+            QKeySequence key;
+        };
+        const Entry expected[] = {
+            {form.ActionFind, "ActionFind", "&Find...", QKeySequence("Ctrl+F")},
+            {form.ActionFindNext, "ActionFindNext", "Find &Next", QKeySequence("F3")},
+            {form.ActionFindPrevious, "ActionFindPrevious", "Find &Previous",
+             QKeySequence("Shift+F3")},
+            {form.ActionGoToItemId, "ActionGoToItemId", "&Go to Item ID...",
+             QKeySequence("Ctrl+G")},
+            {nullptr, "", "", {}},
+            {form.ActionInsertLine, "ActionInsertLine", "&Insert Line", QKeySequence("Ins")},
+            {form.ActionDuplicateLine, "ActionDuplicateLine", "&Duplicate Line",
+             QKeySequence("Ctrl+D")},
+            {form.ActionDeleteLine, "ActionDeleteLine", "De&lete Line", QKeySequence("Del")},
+        };
+        const QList<QAction*> entries = form.Edit1->actions();
+        QCOMPARE(entries.size(), 8);
+        for (int i = 0; i < 8; ++i) {
+            if (expected[i].action == nullptr) {
+                QVERIFY(entries[i]->isSeparator());
+                continue;
+            }
+            QCOMPARE(entries[i], expected[i].action);
+            QCOMPARE(entries[i]->objectName(), QString(expected[i].name));
+            QCOMPARE(entries[i]->text(), QString(expected[i].caption));
+            QCOMPARE(entries[i]->shortcut(), expected[i].key);
+        }
+        QCOMPARE(form.ListBoxI->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(form.ListBoxI->actions(),
+                 (QList<QAction*>{form.ActionInsertLine, form.ActionDuplicateLine,
+                                  form.ActionDeleteLine}));
+    }
+
+    void find_data() {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<QStringList>("steps");   // "next", "previous" (buttons), "F3", "Shift+F3"
+        QTest::addColumn<QList<int>>("selected"); // after each step
+        QTest::addColumn<int>("beeps");
+
+        QTest::newRow("forwards from none, then on, then round")
+            << -1 << "moonpetal" << false << QStringList{"next", "next", "next"}
+            << QList<int>{1, 4, 1} << 0;
+        QTest::newRow("with case: only where the case is the same")
+            << -1 << "Moonpetal" << true << QStringList{"next"} << QList<int>{1} << 0;
+        QTest::newRow("with case: the other case is not there")
+            << 2 << "moonpetal" << true << QStringList{"next"} << QList<int>{2} << 1;
+        QTest::newRow("in a comment, without case")
+            << 3 << "POTIONS" << false << QStringList{"next"} << QList<int>{0} << 0;
+        QTest::newRow("in a script")
+            << -1 << "restore sp" << false << QStringList{"next"} << QList<int>{3} << 0;
+        QTest::newRow("backwards wraps to the last")
+            << 1 << "tonic" << false << QStringList{"previous", "previous"} << QList<int>{4, 1}
+            << 0;
+        QTest::newRow("backwards from none: the last")
+            << -1 << "restore hp" << false << QStringList{"previous"} << QList<int>{4} << 0;
+        QTest::newRow("the selected line comes last")
+            << 3 << "frostberry" << false << QStringList{"next"} << QList<int>{3} << 0;
+        QTest::newRow("keys with the find window closed")
+            << 0 << "moonpetal" << false << QStringList{"F3", "F3", "Shift+F3"}
+            << QList<int>{1, 4, 1} << 0;
+        QTest::newRow("not there: nothing selected, a beep")
+            << 2 << "elixir" << false << QStringList{"next", "F3"} << QList<int>{2, 2} << 2;
+        QTest::newRow("not there, none selected")
+            << -1 << "elixir" << false << QStringList{"previous"} << QList<int>{-1} << 1;
+    }
+    void find() {
+        QFETCH(int, start);
+        QFETCH(QString, text);
+        QFETCH(bool, matchCase);
+        QFETCH(QStringList, steps);
+        QFETCH(QList<int>, selected);
+        QFETCH(int, beeps);
+        Window w;
+        QVERIFY(w.f.show());
+        w.select(start);
+        const QString itemBefore = w.item();
+
+        w.key(Qt::Key_F, Qt::ControlModifier);
+        FindWindow* find = w.form().FindWindow1;
+        QTRY_VERIFY(find->isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), find->FindText);
+        QTest::keyClicks(find->FindText, text);
+        if (matchCase) {
+            // From the keyboard alone: Tab to the box, Space ticks it.
+            QTest::keyClick(find->FindText, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), find->MatchCaseBox);
+            QTest::keyClick(find->MatchCaseBox, Qt::Key_Space);
+            QVERIFY(find->MatchCaseBox->isChecked());
+        }
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString& step = steps[i];
+            if (step == "next" || step == "previous") {
+                QTest::mouseClick(step == "next" ? find->FindNext : find->FindPrevious,
+                                  Qt::LeftButton);
+            } else {
+                if (find->isVisible()) {
+                    QTest::keyClick(find->FindText, Qt::Key_Escape);
+                    QVERIFY(!find->isVisible());
+                    w.form().activateWindow();
+                    QTRY_VERIFY(w.form().isActiveWindow());
+                }
+                w.key(Qt::Key_F3, step == "F3" ? Qt::NoModifier : Qt::ShiftModifier);
+            }
+            QCOMPARE(w.selected(), selected[i]);
+        }
+        QCOMPARE(w.beeps, beeps);
+        QCOMPARE(find->Status->text(), QString(beeps > 0 ? "Not found" : ""));
+        QCOMPARE(listLines(w.form()), kLineList());
+        if (selected.last() == start) {
+            QCOMPARE(w.item(), itemBefore); // nothing read again either
+        } else {
+            QCOMPARE(w.item(), kLineList()[selected.last()]); // read as a click reads it
+        }
+        QVERIFY(w.f.reports.empty());
+    }
+
+    // Enter in the find edit is Find Next; F3 works from within the find window too.
+    void findKeysInTheFindWindow() {
+        Window w;
+        QVERIFY(w.f.show());
+        w.key(Qt::Key_F, Qt::ControlModifier);
+        FindWindow* find = w.form().FindWindow1;
+        QTRY_VERIFY(find->isActiveWindow());
+        QTest::keyClicks(find->FindText, "tonic");
+        QTest::keyClick(find->FindText, Qt::Key_Return);
+        QCOMPARE(w.selected(), 1);
+        QTest::keyClick(find->FindText, Qt::Key_F3);
+        QCOMPARE(w.selected(), 4);
+        QTest::keyClick(find->FindText, Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(w.selected(), 1);
+        QVERIFY(find->isVisible()); // it stays open
+    }
+
+    void goToId_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("there") << "30003" << 3 << QStringList{};
+        QTest::newRow("twice there: the first") << "30001" << 1 << QStringList{};
+        QTest::newRow("leading zeros in the field") << "30002" << 2 << QStringList{};
+        QTest::newRow("leading zeros typed") << "0030003" << 3 << QStringList{};
+        QTest::newRow("not there") << "1201" << 0 << QStringList{"No item has ID 1201."};
+        QTest::newRow("beyond any ID")
+            << "9999999999" << 0 << QStringList{"No item has ID 9999999999."};
+    }
+    void goToId() {
+        QFETCH(QString, typed);
+        QFETCH(int, selected);
+        QFETCH(QStringList, reports);
+        Window w;
+        QVERIFY(w.f.show());
+        w.select(0);
+        clickOn(w.form().LEI_NAME); // Ctrl+G works from an edit as well
+        w.digits = typed;
+        w.key(Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(w.selected(), selected);
+        QCOMPARE(w.item(), kLineList()[selected]);
+        QCOMPARE(w.f.reportList(), reports);
+    }
+
+    // The real ID window takes digits only, and Enter confirms it.
+    void goToIdWindow() {
+        Window w;
+        QVERIFY(w.f.show());
+        SetDigitsPrompt(nullptr);
+        QString seen;
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            QVERIFY(window != nullptr);
+            QCOMPARE(window->windowTitle(), QString("Go to Item ID"));
+            auto* edit = childNamed<QLineEdit>(*window, "Digits");
+            QCOMPARE(labelOf(edit)->text(), QString("&Item ID:"));
+            QTest::keyClicks(edit, "3a0-0 03x");
+            seen = edit->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        w.form().ActionGoToItemId->trigger();
+        QCOMPARE(seen, QString("30003"));
+        QCOMPARE(w.selected(), 3);
+    }
+
+    // Insert, duplicate and delete at the first, a middle and the last line and with nothing
+    // selected, then an edit, then a save: the file holds the lines as they then are.
+    void lines_data() {
+        QTest::addColumn<QString>("action"); // insert, duplicate, delete
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("selected");         // afterwards
+        QTest::addColumn<QStringList>("expected"); // the saved lines, after the edit
+
+        const QStringList l = kLineList();
+        // The edit after each: a new line gets its raw text, a copy a new ID, a line left
+        // selected after a delete a new price.
+        const QString typed = "30009,Typed";
+        const auto newId = [](QString line) { return line.replace(0, 5, "30100"); };
+        const QString l3Price = QString(l[3]).replace(",15,7,", ",77,7,");
+        const QString l4Price = QString(l[4]).replace(",45,20,", ",77,20,");
+        const QString l1Price = QString(l[1]).replace(",40,20,", ",77,20,");
+
+        QTest::newRow("insert after the first")
+            << "insert" << 0 << 1 << QStringList{l[0], typed, l[1], l[2], l[3], l[4]};
+        QTest::newRow("insert after a middle one")
+            << "insert" << 2 << 3 << QStringList{l[0], l[1], l[2], typed, l[3], l[4]};
+        QTest::newRow("insert after the last")
+            << "insert" << 4 << 5 << QStringList{l[0], l[1], l[2], l[3], l[4], typed};
+        QTest::newRow("insert with none selected: at the end")
+            << "insert" << -1 << 5 << QStringList{l[0], l[1], l[2], l[3], l[4], typed};
+        QTest::newRow("duplicate the first (a comment)")
+            << "duplicate" << 0 << 1 << QStringList{l[0], l[0], l[1], l[2], l[3], l[4]};
+        QTest::newRow("duplicate a middle one")
+            << "duplicate" << 1 << 2 << QStringList{l[0], l[1], newId(l[1]), l[2], l[3], l[4]};
+        QTest::newRow("duplicate the last")
+            << "duplicate" << 4 << 5 << QStringList{l[0], l[1], l[2], l[3], l[4], newId(l[4])};
+        QTest::newRow("duplicate with none selected: nothing") << "duplicate" << -1 << -1 << l;
+        QTest::newRow("delete the first: the next takes its place")
+            << "delete" << 0 << 0 << QStringList{l1Price, l[2], l[3], l[4]};
+        QTest::newRow("delete a middle one")
+            << "delete" << 2 << 2 << QStringList{l[0], l[1], l3Price, l[4]};
+        QTest::newRow("delete the last: the one before")
+            << "delete" << 4 << 3 << QStringList{l[0], l[1], l[2], l3Price};
+        QTest::newRow("delete with none selected: nothing") << "delete" << -1 << -1 << l;
+    }
+    void lines() {
+        QFETCH(QString, action);
+        QFETCH(int, start);
+        QFETCH(int, selected);
+        QFETCH(QStringList, expected);
+        Window w;
+        QVERIFY(w.f.show());
+        TForm1& form = w.form();
+        w.select(start);
+        form.ListBoxI->setFocus(Qt::OtherFocusReason);
+        if (action == "insert") {
+            w.key(Qt::Key_Insert);
+        } else if (action == "duplicate") {
+            w.key(Qt::Key_D, Qt::ControlModifier);
+        } else {
+            w.key(Qt::Key_Delete);
+        }
+        QCOMPARE(w.selected(), selected);
+        if (selected >= 0) {
+            QCOMPARE(w.item(), latin1(form.ListBoxI->Line(static_cast<std::size_t>(selected))));
+        }
+        QCOMPARE(w.questions.size(), action == "delete" && start >= 0 ? 1 : 0);
+
+        // The edit of one field, as a user makes it.
+        if (selected >= 0) {
+            if (action == "insert") {
+                retype(form.LEI_ITEM, "30009,Typed");
+            } else if (action == "duplicate") {
+                retype(form.LEI_ID, "30100");
+            } else {
+                retype(form.LEI_PRICE, "77");
+            }
+        }
+        QCOMPARE(w.save(), fileOf(expected));
+        QVERIFY(w.f.reports.empty());
+    }
+
+    void deleteQuestion_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no: nothing changes") << false;
+    }
+    void deleteQuestion() {
+        QFETCH(bool, answer);
+        Window w;
+        QVERIFY(w.f.show());
+        w.answer = answer;
+        w.select(2);
+        w.f.form->ActionDeleteLine->trigger();
+        // The line number counts from 1; the quote is the line's first 60 characters.
+        QCOMPARE(w.questions, QStringList{"Delete line 3: " + kLineList()[2].left(60) + "?"});
+        QCOMPARE(kLineList()[2].left(60).size(), 60);
+        QStringList expected = kLineList();
+        if (answer) {
+            expected.removeAt(2);
+        }
+        QCOMPARE(listLines(w.form()), expected);
+        QCOMPARE(w.selected(), 2);
+    }
+
+    // Removing the only line leaves an empty list and the editor blank, as at start.
+    void deleteTheOnlyLine() {
+        Window w;
+        QVERIFY(w.f.show());
+        w.f.load({kLines[1]});
+        w.select(0);
+        QVERIFY(w.form().CBI_Class[0]->isChecked());
+        w.form().ActionDeleteLine->trigger();
+        TForm1& form = w.form();
+        QCOMPARE(form.ListBoxI->Count(), std::size_t{0});
+        QCOMPARE(w.selected(), -1);
+        QCOMPARE(w.item(), QString());
+        for (Edit* edit : {static_cast<Edit*>(form.LEI_ID), static_cast<Edit*>(form.LEI_NAME),
+                           static_cast<Edit*>(form.LEI_SCRIPT), static_cast<Edit*>(form.LEI_UPPER),
+                           static_cast<Edit*>(form.LEI_JOB)}) {
+            QCOMPARE(QString::fromStdString(edit->Text()), QString());
+        }
+        QCOMPARE(form.CBI_TYPE->ItemIndex(), -1);
+        QCOMPARE(form.CBI_SEX->ItemIndex(), -1);
+        for (QCheckBox* box : form.findChildren<QCheckBox*>()) {
+            QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+        }
+        QCOMPARE(w.save(), QByteArray());
+    }
+
+    // In an edit the line keys keep their editing meaning, and act on no line.
+    void lineKeysOnlyOnTheList_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("text"); // of LEI_NAME afterwards, the cursor at its start
+        QTest::newRow("Del") << int(Qt::Key_Delete) << int(Qt::NoModifier) << "oonpetal_Tonic";
+        QTest::newRow("Ctrl+D") << int(Qt::Key_D) << int(Qt::ControlModifier) << "Moonpetal_Tonic";
+        QTest::newRow("Ins") << int(Qt::Key_Insert) << int(Qt::NoModifier) << "Moonpetal_Tonic";
+    }
+    void lineKeysOnlyOnTheList() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, text);
+        Window w;
+        QVERIFY(w.f.show());
+        w.select(1);
+        clickOn(w.form().LEI_NAME);
+        QTest::keyClick(w.form().LEI_NAME, Qt::Key_Home);
+        w.key(key, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QString::fromStdString(w.form().LEI_NAME->Text()), text);
+        QCOMPARE(w.form().ListBoxI->Count(), kLines.size());
+        QVERIFY(w.questions.isEmpty());
+    }
+
+    // A right click selects the line under it as a click does, so the context menu acts on it.
+    void rightClickSelects() {
+        Window w;
+        QVERIFY(w.f.show());
+        w.select(1);
+        ListBox* list = w.form().ListBoxI;
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                          list->visualRect(list->model()->index(3, 0)).center());
+        QCOMPARE(w.selected(), 3);
+        QCOMPARE(w.item(), kLineList()[3]);
+        w.form().ActionDuplicateLine->trigger();
+        QCOMPARE(latin1(list->Line(4)), kLineList()[3]);
+    }
+
+    // Every new window and entry has a name for screen readers.
+    void accessibleNames() {
+        Window w;
+        FindWindow* find = w.form().FindWindow1;
+        QCOMPARE(find->accessibleName(), QString("Find"));
+        QCOMPARE(find->FindText->accessibleName(), QString("Find what"));
+        QCOMPARE(labelOf(find->FindText)->text(), QString("Find &what:"));
+        QCOMPARE(find->FindNext->text(), QString("Find &Next"));
+        QCOMPARE(find->FindPrevious->text(), QString("Find &Previous"));
+        QCOMPARE(find->MatchCaseBox->text(), QString("Match &case"));
+        QCOMPARE(find->Status->accessibleName(), QString("Find result"));
+    }
+};
+
+QTEST_MAIN(TestEditMenu)
+#include "tst_editmenu.moc"
