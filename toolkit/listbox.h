@@ -8,6 +8,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/linemodel.h"
 
+#include <QElapsedTimer>
 #include <QTableView>
 #include <string>
 #include <string_view>
@@ -25,10 +26,15 @@ public:
     std::string_view Line(std::size_t index) const { return model_->lines().line(index); }
     const LineStore& Lines() const { return model_->lines(); }
     void ReplaceLine(std::size_t index, std::string text);
-    // Replaces every line; afterwards no line is selected.
+    // Replaces every line; afterwards no line is selected and the list shows its top.
     void SetLines(LineStore lines);
 
     void SetItemHeight(int height);
+
+    // Typing selects the next line that begins with what was typed, letters without regard to
+    // case, read from the stored bytes (not from the display text, which would be made row by
+    // row for millions of rows).
+    void keyboardSearch(const QString& typed) override;
 
     Notify OnClick;
 
@@ -44,7 +50,10 @@ private:
     using QAbstractItemView::setCurrentIndex;
 
     template <typename Action> void notifyIfUserMoved(Action action);
+    void selectByUser(int row);
 
     LineModel* model_;
     bool pressedOnSelected_ = false;
+    QString typed_; // the keyboard search so far
+    QElapsedTimer typedAt_;
 };
