@@ -1,6 +1,6 @@
+#include "core/exceptions.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
-#include "core/exceptions.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -94,6 +94,7 @@ private slots:
             QString caption, text;
             QMessageBox::Icon icon = QMessageBox::NoIcon;
             int buttons = 0, width = 0, titleBarNeeds = 0;
+            Qt::WindowFlags flags;
         } seen;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -109,7 +110,8 @@ private slots:
                     box->icon(),
                     static_cast<int>(box->buttons().size()),
                     box->width(),
-                    metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height()};
+                    metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height(),
+                    box->windowFlags()};
             box->buttons().front()->click();
         });
         ShowErrorReport("Disk full");
@@ -118,6 +120,11 @@ private slots:
         QCOMPARE(seen.text, QString("Disk full."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, 1);
+        // A dialog's title bar: the window manager is told of a close button only.
+        QVERIFY(seen.flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(seen.flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!seen.flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY2(
             seen.width >= seen.titleBarNeeds,
             qPrintable(QString("box %1, title bar %2").arg(seen.width).arg(seen.titleBarNeeds)));
