@@ -246,7 +246,8 @@ void TForm1::buildPlaceBoxes() {
     Image1->setGeometry(6, 14, 185, 129);
     Image1->setAccessibleName("Figure of the equipment places");
     Image1->SetPicture({":/figure.bmp", ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
-                        ":/figure@1.75x.bmp", ":/figure@2x.bmp"});
+                        ":/figure@1.75x.bmp", ":/figure@2x.bmp", ":/figure@2.5x.bmp",
+                        ":/figure@3x.bmp"});
     for (const BoxSpec& row : kPlaceBoxes) {
         CheckBox* box = MakeBox(GroupBox1, row);
         box->setAccessibleName(kPlaceBoxNames[row.bit]);
