@@ -236,7 +236,11 @@ void TForm1::buildClassBoxes() {
         CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
     for (const BoxSpec& row : kUpperFlagBoxes) {
-        this->*kUpperFlagMembers[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
+        CheckBox* box = MakeBox(GBI_JOBS, row);
+        // "Upper" also names the Upper edit: the description tells the box apart by what it is.
+        box->setAccessibleDescription(
+            QString("Upper-flag box, shows bit %1 of the Upper value").arg(row.bit));
+        this->*kUpperFlagMembers[static_cast<std::size_t>(row.bit)] = box;
     }
     CBI_CHECKALL = MakeBox(GBI_JOBS, kCheckAllBox);
 }

@@ -1,5 +1,6 @@
 #include "toolkit/listbox.h"
 
+#include "toolkit/accessiblelines.h"
 #include "toolkit/bytes.h"
 #include "toolkit/linesearch.h"
 
@@ -11,6 +12,7 @@
 ListBox::ListBox(QWidget* parent, const QString& name)
     : QTableView(parent), model_(new LineModel(this)) {
     setObjectName(name);
+    InstallAccessibleLines(); // read as a list of lines, not as a table
     setModel(model_);
     horizontalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);

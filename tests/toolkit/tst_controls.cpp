@@ -9,6 +9,7 @@
 #include "toolkit/listbox.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -418,6 +419,29 @@ private slots:
         list_->SetLines(storeOf(many));
         QCOMPARE(list_->verticalScrollBar()->value(), 0);
         QCOMPARE(list_->rowAt(0), 0);
+    }
+
+    // Assistive technology reads the list as a list of lines: no table, no header row or column,
+    // each line an item that knows whether it is selected.
+    void listReadsAsAListOfLines() {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(list_);
+        QVERIFY(list != nullptr);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->tableInterface(), nullptr);
+        QCOMPARE(list->childCount(), 4);
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* line = list->child(i);
+            QCOMPARE(line->role(), QAccessible::ListItem);
+            QCOMPARE(list->indexOfChild(line), i);
+            names << line->text(QAccessible::Name);
+        }
+        QCOMPARE(names, QStringList({"alpha", "beta", "gamma", "delta"}));
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        QVERIFY(list->child(2)->state().selected);
+        QVERIFY(!list->child(1)->state().selected);
+        const QRect line = list->child(2)->rect();
+        QCOMPARE(list->childAt(line.center().x(), line.center().y()), list->child(2));
     }
 
     void listDragSelectsAndNotifies() {
