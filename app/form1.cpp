@@ -301,7 +301,11 @@ void TForm1::buildClassBoxes() {
         CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
     for (const BoxSpec& row : kUpperFlagBoxes) {
-        this->*kUpperFlagMembers[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
+        CheckBox* box = MakeBox(GBI_JOBS, row);
+        // "Upper" also names the Upper edit: the description tells the box apart by what it is.
+        box->setAccessibleDescription(
+            QString("Upper-flag box, shows bit %1 of the Upper value").arg(row.bit));
+        this->*kUpperFlagMembers[static_cast<std::size_t>(row.bit)] = box;
     }
     CBI_CHECKALL = MakeBox(GBI_JOBS, kCheckAllBox);
 }
@@ -311,7 +315,8 @@ void TForm1::buildPlaceBoxes() {
     Image1->setGeometry(6, 14, 185, 129);
     Image1->setAccessibleName("Figure of the equipment places");
     Image1->SetPicture({":/figure.bmp", ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
-                        ":/figure@1.75x.bmp", ":/figure@2x.bmp"});
+                        ":/figure@1.75x.bmp", ":/figure@2x.bmp", ":/figure@2.5x.bmp",
+                        ":/figure@3x.bmp"});
     for (const BoxSpec& row : kPlaceBoxes) {
         CheckBox* box = MakeBox(GroupBox1, row);
         box->setAccessibleName(kPlaceBoxNames[row.bit]);

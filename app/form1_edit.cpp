@@ -4,6 +4,7 @@
 
 #include "app/findwindow.h"
 #include "app/form1.h"
+#include "record/inttext.h"
 
 #include "core/linesearch.h"
 #include "flags/flagboxes.h"

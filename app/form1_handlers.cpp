@@ -75,10 +75,23 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     if (!OpenDialog1->Execute()) {
         return;
     }
-    // The new lines are read whole before they replace the list: a failure leaves it as it was.
+    // The new lines are read whole before they replace the list: a failure, or the user's
+    // Cancel, leaves it as it was.
     const FilePath path = OpenDialog1->FileName();
     LoadedItemDb loaded;
-    RunWhileBusy(BusyText("Loading", path.shown()), [&] { loaded = ReadItemDbFile(path); });
+    const bool done = RunWithProgress(
+        BusyText("Loading", path.shown()),
+        [&](BusyProgress& progress) {
+            loaded = ReadItemDbFile(path, [&progress](std::uint64_t read, std::uint64_t size) {
+                progress.report(read, size);
+            });
+            // A Cancel given while the text was being cut into lines is heard here.
+            progress.report(1, 1);
+        },
+        Stoppable::Yes);
+    if (!done) {
+        return;
+    }
     ListBoxI->SetLines(std::move(loaded.lines));
     ListBoxIClick(this);
     // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the

@@ -3,8 +3,9 @@
 // from the line store in pieces.
 
 #include "core/exceptions.h"
-#include "toolkit/filepath.h"
 #include "core/linestore.h"
+#include "core/readtoend.h"
+#include "toolkit/filepath.h"
 
 #include <optional>
 
@@ -20,8 +21,9 @@ struct LoadedItemDb {
 // none). Refuses anything but a regular file without reading from it: EFOpenError "Cannot open
 // file <path>". A file that cannot fit in the memory the system can actually give gives
 // EOutOfResources "Unable to insert a line" before any of it is read. On a failure no store is
-// returned, so the caller's list is unchanged.
-LoadedItemDb ReadItemDbFile(const FilePath& path);
+// returned, so the caller's list is unchanged. `progress` hears how far the read is, and may
+// throw to stop it: the exception passes out, and nothing is kept.
+LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress = {});
 
 // Writes every line followed by CR LF, and keeps all else the file had: its other names (hard
 // links), owner and group, mode with its special bits, ACL and extended attributes. A symbolic

@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-LoadedItemDb ReadItemDbFile(const FilePath& given) {
+LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress) {
     FilePath path = given;
     if (FindChangedName(path) == NameLookup::Ambiguous) {
         throw EFOpenError(CannotOpen(path).message() + AmbiguousNameNote(), MessageEncoding::Utf8);
@@ -26,7 +26,7 @@ LoadedItemDb ReadItemDbFile(const FilePath& given) {
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
-    return LoadedFromText(path, [&file, &status] {
-        return ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size));
+    return LoadedFromText(path, [&file, &status, &progress] {
+        return ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size), progress);
     });
 }

@@ -7,7 +7,7 @@
 #include "app/loadedtext.h"
 #include "app/windowsfile.h"
 
-LoadedItemDb ReadItemDbFile(const FilePath& path) {
+LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) {
     if (path.isEmpty()) {
         throw CannotOpen(path);
     }
@@ -18,8 +18,8 @@ LoadedItemDb ReadItemDbFile(const FilePath& path) {
     if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw CannotOpen(path);
     }
-    return LoadedFromText(path, [&file] {
-        std::optional<ByteBuffer> text = ReadToEnd(file.get());
+    return LoadedFromText(path, [&file, &progress] {
+        std::optional<ByteBuffer> text = ReadToEnd(file.get(), progress);
         file.close();
         return text;
     });

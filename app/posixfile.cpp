@@ -23,10 +23,11 @@ FileDescriptor::~FileDescriptor() {
     }
 }
 
-std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported) {
-    return ReadToEnd(reported, [fd](char* into, std::size_t size) -> std::ptrdiff_t {
-        return readSome(fd, into, size);
-    });
+std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported, const ReadProgress& progress) {
+    return ReadToEnd(
+        reported,
+        [fd](char* into, std::size_t size) -> std::ptrdiff_t { return readSome(fd, into, size); },
+        progress);
 }
 
 bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {

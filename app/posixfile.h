@@ -29,7 +29,8 @@ private:
 // size the file reports; a file that reports none (those under /proc) or grows meanwhile is read
 // on into a larger buffer, one that shrank leaves the buffer shorter. Empty on a read error.
 // Throws std::bad_alloc when a buffer cannot be had (the memory check of ByteBuffer included).
-std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported);
+std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported,
+                                    const ReadProgress& progress = {});
 
 // Writes all bytes at the offset, and advances it; false (errno set) when the write stops short.
 bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);

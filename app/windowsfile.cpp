@@ -42,19 +42,22 @@ FilePath FromWide(const std::wstring& wide) {
     return FilePath(QDir::fromNativeSeparators(QString::fromStdWString(shown)));
 }
 
-std::optional<ByteBuffer> ReadToEnd(HANDLE file) {
+std::optional<ByteBuffer> ReadToEnd(HANDLE file, const ReadProgress& progress) {
     LARGE_INTEGER size{};
-    const std::size_t reported =
-        GetFileSizeEx(file, &size) && size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart)
-                                                        : 0;
-    return ReadToEnd(reported, [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
-        DWORD got = 0;
-        if (!ReadFile(file, into, static_cast<DWORD>(std::min(wanted, kMostInOneCall)), &got,
-                      nullptr)) {
-            return -1;
-        }
-        return static_cast<std::ptrdiff_t>(got);
-    });
+    const std::size_t reported = GetFileSizeEx(file, &size) && size.QuadPart > 0
+                                     ? static_cast<std::size_t>(size.QuadPart)
+                                     : 0;
+    return ReadToEnd(
+        reported,
+        [file](char* into, std::size_t wanted) -> std::ptrdiff_t {
+            DWORD got = 0;
+            if (!ReadFile(file, into, static_cast<DWORD>(std::min(wanted, kMostInOneCall)), &got,
+                          nullptr)) {
+                return -1;
+            }
+            return static_cast<std::ptrdiff_t>(got);
+        },
+        progress);
 }
 
 bool WriteAll(HANDLE file, const char* bytes, std::size_t size) {

@@ -34,7 +34,7 @@ std::wstring WidePath(const FilePath& path);
 FilePath FromWide(const std::wstring& wide);
 
 // Reads from the handle's position to the end of the file (see ReadToEnd in core).
-std::optional<ByteBuffer> ReadToEnd(HANDLE file);
+std::optional<ByteBuffer> ReadToEnd(HANDLE file, const ReadProgress& progress = {});
 
 // Writes all bytes at the handle's position; false when the write stops short.
 bool WriteAll(HANDLE file, const char* bytes, std::size_t size);

@@ -354,6 +354,16 @@ private:
              [=] { return join({at(loadPerRead, 1000000, 10)}); }},
             {"load to first paint, no huge pages, ms", loadPlain, 1, "1M < 800",
              [=] { return join({at(loadPlain, 1000000, 800)}); }},
+            {"longest stall during the load (before its end), ms", plain("load_stall_ms"), 1,
+             "< 100",
+             [=, this] {
+                 return worst(plain("load_stall_ms"), [](std::size_t) { return 100.0; });
+             }},
+            {"stall at the load's end (swap + first paint), ms", plain("load_end_stall_ms"), 1,
+             "< 300",
+             [=, this] {
+                 return worst(plain("load_end_stall_ms"), [](std::size_t) { return 300.0; });
+             }},
             {"resident before the load, MiB", plain("rss_before_load_mib"), 1, "", nullptr},
             {"peak resident while viewing, MiB", view, 1, "<= 1.5 x file + 40",
              [=, this] {
@@ -367,6 +377,10 @@ private:
              2, "", nullptr},
             {"save (ActionSaveDB), ms", save, 1, "1M < 600",
              [=] { return join({at(save, 1000000, 600)}); }},
+            {"longest stall during a save, ms", plain("save_stall_ms"), 1, "< 100",
+             [=, this] {
+                 return worst(plain("save_stall_ms"), [](std::size_t) { return 100.0; });
+             }},
             {"peak resident during a save in place (second link), MiB",
              plain("peak_save_inplace_mib"), 1, "", nullptr},
             {"save in place (second link), ms", plain("save_inplace_ms"), 1, "", nullptr},
@@ -390,6 +404,11 @@ private:
              [=, this] {
                  const auto value = plain("delete_first_ms");
                  return join({at(value, 20000, 10), at(value, 5000000, 250)});
+             }},
+            {"keyboard search matching no line (worst of 8), ms", plain("search_none_ms"), 1,
+             "< 100",
+             [=, this] {
+                 return worst(plain("search_none_ms"), [](std::size_t) { return 100.0; });
              }},
         };
     }

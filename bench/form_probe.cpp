@@ -15,6 +15,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -108,6 +109,49 @@ protected:
         }
         return false;
     }
+};
+
+// The longest times the user-interface thread does not answer while an action runs: a timer that
+// should fire every millisecond records when it does. The gaps up to the last tick before the
+// action returned are the stalls during the work; the gaps from there until the list has been
+// painted are the stall at its end (the lines swapped in and drawn).
+class StallMeter {
+public:
+    StallMeter() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { ticks_.push_back(Clock::now()); });
+    }
+    void start() {
+        ticks_.assign(1, Clock::now());
+        timer_.start(1);
+    }
+    void returned() { returned_ = Clock::now(); }
+    void painted() {
+        timer_.stop();
+        painted_ = Clock::now();
+    }
+    // The longest gap before the action returned, and the longest from then to the paint.
+    std::pair<double, double> during() const {
+        double before = 0;
+        double end = 0;
+        for (std::size_t i = 1; i <= ticks_.size(); ++i) {
+            const Clock::time_point to = i < ticks_.size() ? ticks_[i] : painted_;
+            const double gap =
+                std::chrono::duration<double, std::milli>(to - ticks_[i - 1]).count();
+            if (to <= returned_) {
+                before = std::max(before, gap);
+            } else {
+                end = std::max(end, gap);
+            }
+        }
+        return {before, end};
+    }
+
+private:
+    QTimer timer_;
+    std::vector<Clock::time_point> ticks_;
+    Clock::time_point returned_;
+    Clock::time_point painted_;
 };
 
 class Probe {
@@ -218,7 +262,15 @@ private:
 
     void measureLoad() {
         open_->Next(QString::fromStdString(request_.itemDb));
-        const double ms = timedUntilPainted([&] { form_->ActionLoadDB->trigger(); });
+        StallMeter stalls;
+        stalls.start();
+        const double ms = timedUntilPainted([&] {
+            form_->ActionLoadDB->trigger();
+            stalls.returned();
+        });
+        stalls.painted();
+        out("load_stall_ms", stalls.during().first);
+        out("load_end_stall_ms", stalls.during().second);
         if (list_->Count() != request_.lines) {
             throw std::runtime_error("loaded " + std::to_string(list_->Count()) + " lines, not " +
                                      std::to_string(request_.lines));
@@ -309,6 +361,22 @@ private:
         if (list_->ItemIndex() != 0) {
             throw std::runtime_error("Home did not select the first line");
         }
+
+        // A typed prefix that begins no line: the search reads every line and moves nothing.
+        // Each sample is a new search (the typing pause has passed), timed to its return.
+        std::vector<double> searches;
+        for (int i = 0; i < kWarmUp + 8; ++i) {
+            QTest::qWait(QApplication::keyboardInputInterval() + 10);
+            const auto start = Clock::now();
+            QTest::keyClick(list_, Qt::Key_Q);
+            if (i >= kWarmUp) {
+                searches.push_back(millisecondsSince(start));
+            }
+        }
+        if (list_->ItemIndex() != 0) {
+            throw std::runtime_error("a search for q moved the selection");
+        }
+        out("search_none_ms", *std::max_element(searches.begin(), searches.end()));
     }
 
     // Find Next over every line without a match, and a line inserted after the first and
@@ -371,9 +439,16 @@ private:
     void timedSave(const char* timeKey, const char* peakKey) {
         save_->Next(QString::fromStdString(request_.saveTo));
         resetPeak();
+        StallMeter stalls;
+        stalls.start();
         const auto start = Clock::now();
         form_->ActionSaveDB->trigger();
         out(timeKey, millisecondsSince(start));
+        stalls.returned();
+        QCoreApplication::processEvents(); // a tick after the end, to close the last gap
+        stalls.painted();
+        out(std::string(timeKey) == "save_ms" ? "save_stall_ms" : "save_inplace_stall_ms",
+            std::max(stalls.during().first, stalls.during().second));
         out(peakKey, statusMiB("VmHWM"));
         std::error_code error;
         const auto saved = std::filesystem::file_size(request_.saveTo, error);

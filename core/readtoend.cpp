@@ -8,10 +8,14 @@ namespace {
 // A file that reports no size is read into a buffer of this size first, then twice as large
 // each time it fills.
 constexpr std::size_t kUnknownSizeStart = std::size_t{64} << 10;
+// The most one read call asks for: small enough that the progress moves and a stop is heard
+// within a few milliseconds, large enough that the calls cost nothing beside the copying.
+constexpr std::size_t kPiece = std::size_t{8} << 20;
 
 } // namespace
 
-std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSome) {
+std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSome,
+                                    const ReadProgress& progress) {
     // The file is read into every page of the buffer: mapping them all at once is faster.
     ByteBuffer buffer(reported != 0 ? reported : kUnknownSizeStart, ByteBuffer::Pages::MappedNow);
     std::size_t done = 0;
@@ -36,7 +40,8 @@ std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSo
             buffer = std::move(larger);
             continue;
         }
-        const std::ptrdiff_t got = readSome(buffer.data() + done, buffer.size() - done);
+        const std::ptrdiff_t got =
+            readSome(buffer.data() + done, std::min(buffer.size() - done, kPiece));
         if (got < 0) {
             return std::nullopt;
         }
@@ -44,6 +49,9 @@ std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSo
             break;
         }
         done += static_cast<std::size_t>(got);
+        if (progress) {
+            progress(done, std::max(done, reported));
+        }
     }
     buffer.shrink(done);
     return buffer;

@@ -3,8 +3,8 @@
 for screens that scale the window.
 
 figure.bmp is 174 x 129 pixels, an 8-bit palettised BMP written byte by byte with the standard
-library only. The same shapes are drawn again on finer pixel grids for 125 %, 150 %, 175 % and
-200 % (figure@1.25x.bmp ... figure@2x.bmp), with the same palette and no smoothing, so that a
+library only. The same shapes are drawn again on finer pixel grids for 125 %, 150 %, 175 %,
+200 %, 250 % and 300 % (figure@1.25x.bmp ... figure@3x.bmp), with the same palette and no smoothing, so that a
 scaled window shows a sharp figure instead of an enlarged, blurred one. The outputs are
 committed; the build never runs this script. Rerun it after changing the drawing:
 
@@ -29,7 +29,7 @@ WIDTH, HEIGHT = 174, 129
 
 # The scales drawn besides 1: the usual desktop scale steps. A finer drawing has the size Qt
 # asks for at that scale (QSize times the ratio, halves rounded up), so it is drawn unscaled.
-SCALES = (1.25, 1.5, 1.75, 2)
+SCALES = (1.25, 1.5, 1.75, 2, 2.5, 3)
 
 # Named colours; the palette is padded with black to the full 256 entries.
 COLOURS = [

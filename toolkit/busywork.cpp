@@ -1,18 +1,19 @@
 #include "toolkit/busywork.h"
 
-#include "toolkit/bytes.h"
-#include "toolkit/errorreport.h"
-#include "toolkit/titlebar.h"
+#include "toolkit/beep.h"
+#include "toolkit/progresswindow.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
-#include <QProgressDialog>
 #include <QTimer>
+#include <QWindow>
 
 #include <exception>
 #include <memory>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -25,60 +26,194 @@ public:
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-std::unique_ptr<QProgressDialog> ShowProgress(const QString& what) {
+enum class Input { None, Given, Follows };
+
+// What an event is as input: given (a press, the close button: the user meant something, and
+// hears a beep when it is not taken), the rest of an input (a release, a move, a wheel turn), or
+// no input at all.
+Input InputKind(const QEvent& event) {
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        return Input::Given;
+    case QEvent::Close:
+        // The close button of a window; the program's own closing (a quit) goes through.
+        return event.spontaneous() ? Input::Given : Input::None;
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return Input::Follows;
+    default:
+        return Input::None;
+    }
+}
+
+// While the work runs, every input that is not aimed at the progress window is dropped. Qt
+// delivers an input first to the window (QWindow), then to the widget under it: a real event is
+// stopped at the window, an event sent straight to a widget at the widget.
+class InputRefusal : public QObject {
+public:
+    InputRefusal() { QApplication::instance()->installEventFilter(this); }
+    ~InputRefusal() override { QApplication::instance()->removeEventFilter(this); }
+    InputRefusal(const InputRefusal&) = delete;
+    InputRefusal& operator=(const InputRefusal&) = delete;
+
+    void take(QWidget* progress) { progress_ = progress; }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const Input kind = InputKind(*event);
+        if (kind == Input::None || aimedAtProgress(receiver)) {
+            return false;
+        }
+        if (kind == Input::Given) {
+            Beep();
+        }
+        return true;
+    }
+
+private:
+    bool aimedAtProgress(QObject* receiver) const {
+        if (progress_ == nullptr) {
+            return false;
+        }
+        if (receiver->isWidgetType()) {
+            return static_cast<QWidget*>(receiver)->window() == progress_;
+        }
+        return receiver->isWindowType() && receiver == progress_->windowHandle();
+    }
+
+    QPointer<QWidget> progress_;
+};
+
+std::unique_ptr<ProgressWindow> ShowProgress(const QString& what, BusyProgress& state,
+                                             Stoppable stoppable) {
     // Over the active window, or on its own while no window is shown yet (the start-up load).
+    std::function<void()> onStop;
+    if (stoppable == Stoppable::Yes) {
+        onStop = [&state] { state.requestStop(); };
+    }
     auto progress =
-        std::make_unique<QProgressDialog>(what, QString(), 0, 0, QApplication::activeWindow());
-    progress->setObjectName("BusyProgress");
-    progress->setWindowTitle(ToQt(ApplicationTitle()));
-    progress->setCancelButton(nullptr); // the work cannot be stopped half-way
-    progress->setMinimumDuration(0);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->setWindowModality(Qt::ApplicationModal);
-    progress->setMinimumWidth(TitleBarWidth(*progress)); // the whole caption shows
+        std::make_unique<ProgressWindow>(QApplication::activeWindow(), what, std::move(onStop));
+    progress->showPermille(state.permille());
     progress->show();
+    progress->raise();
+    progress->activateWindow(); // Esc reaches it
     return progress;
+}
+
+BusyWorkGate& Gate() {
+    static BusyWorkGate gate;
+    return gate;
 }
 
 } // namespace
 
-void RunWhileBusy(const QString& what, const std::function<void()>& work,
-                  std::chrono::milliseconds patience) {
+BusyWorkGate SetBusyWorkGate(BusyWorkGate gate) {
+    return std::exchange(Gate(), std::move(gate));
+}
+
+void BusyProgress::report(std::uint64_t done, std::uint64_t total) {
+    total_.store(total);
+    done_.store(done);
+    reported_.store(true);
+    if (stopRequested_.load()) {
+        throw WorkStopped();
+    }
+}
+
+int BusyProgress::permille() const noexcept {
+    if (!reported_.load()) {
+        return -1;
+    }
+    const std::uint64_t total = total_.load();
+    const std::uint64_t done = done_.load();
+    if (total == 0 || done >= total) {
+        return 1000;
+    }
+    // done / total in thousandths, without overflowing for any file size.
+    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 1000.0);
+}
+
+bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&)>& work,
+                     Stoppable stoppable, std::chrono::milliseconds patience) {
     const BusyCursor busy;
     const QPointer<QWidget> active = QApplication::activeWindow();
+    InputRefusal refusal;
+    BusyProgress state;
     QEventLoop waiting;
-    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<ProgressWindow> progress;
     QTimer patienceTimer;
     patienceTimer.setSingleShot(true);
-    QObject::connect(&patienceTimer, &QTimer::timeout, &waiting,
-                     [&] { progress = ShowProgress(what); });
+    QTimer barTimer; // the bar follows the work's reports
+    QObject::connect(&patienceTimer, &QTimer::timeout, &waiting, [&] {
+        progress = ShowProgress(what, state, stoppable);
+        refusal.take(progress.get());
+        barTimer.start(50);
+    });
+    QObject::connect(&barTimer, &QTimer::timeout, &waiting,
+                     [&] { progress->showPermille(state.permille()); });
     patienceTimer.start(patience);
 
     std::exception_ptr failure;
+    bool stopped = false;
     std::thread worker([&] {
         try {
-            work();
+            if (Gate()) {
+                Gate()();
+            }
+            work(state);
+        } catch (const WorkStopped&) {
+            stopped = true;
         } catch (...) {
             failure = std::current_exception();
         }
         QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    // Paint events, timers and the window system's other events go on; user input waits. The
-    // loop also ends when the program is asked to quit (its window closed meanwhile): the work
-    // is then still waited for, so nothing it uses goes away under it.
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    // Every event is processed, so that the windows paint and the progress window answers; the
+    // refusal drops the input meant for the others. The loop also ends when the program is asked
+    // to quit: the work is then still waited for, so nothing it uses goes away under it.
+    waiting.exec();
     worker.join();
     patienceTimer.stop();
+    barTimer.stop();
     if (progress) {
+        refusal.take(nullptr);
         progress.reset();
         // The window that was active before the progress window gets the input back, as an
         // owner does when its dialog closes; not every platform gives it back by itself.
-        if (active != nullptr && QApplication::activeWindow() == nullptr) {
+        if (active != nullptr && QApplication::activeWindow() != active) {
             active->activateWindow();
         }
     }
     if (failure) {
         std::rethrow_exception(failure);
     }
+    return !stopped;
+}
+
+void RunWhileBusy(const QString& what, const std::function<void()>& work,
+                  std::chrono::milliseconds patience) {
+    RunWithProgress(
+        what, [&work](BusyProgress&) { work(); }, Stoppable::No, patience);
 }

@@ -2,16 +2,62 @@
 // Work that can take a while, such as reading or writing a file of millions of lines, run so
 // that the program does not look frozen: the work runs on a helper thread while the calling
 // (user-interface) thread waits for it, repainting its windows; the mouse pointer shows that the
-// program is busy; and when the work lasts longer than `patience`, a small window with a moving
-// bar says what is being done.
+// program is busy; and when the work lasts longer than `patience`, a progress window says what
+// is being done and how far it is.
 //
 // For the rest of the program the call is an ordinary synchronous one: it returns when the work
-// is done, and what the work throws is thrown again from here. User input (keys, mouse) stays
-// queued until then, as it would if the work ran on this thread, so no handler runs in between.
+// is done, and what the work throws is thrown again from here. Input that the user gives
+// meanwhile (keys, mouse, the close button of a window) is dropped with a beep: it was aimed at
+// a view that the work is about to replace, and no handler may run in between. Only the
+// progress window takes input.
 
 #include <QString>
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
+// Thrown by BusyProgress::report once the user has asked a stoppable work to stop; the work
+// lets it pass, after undoing what it must, and RunWithProgress then returns false.
+struct WorkStopped {};
+
+// What the work tells the progress window, and what it hears back. Used from the work's thread
+// while the progress window reads it from the user-interface thread.
+class BusyProgress {
+public:
+    // How far the work is: `done` of `total` (bytes of a file, say). Throws WorkStopped when the
+    // user has asked to stop and the work is stoppable.
+    void report(std::uint64_t done, std::uint64_t total);
+    // True once the user has asked to stop; for work that checks on its own.
+    bool stopRequested() const noexcept { return stopRequested_.load(); }
+
+    // The user-interface side.
+    void requestStop() noexcept { stopRequested_.store(true); }
+    // How far, in thousandths; -1 until the work has reported.
+    int permille() const noexcept;
+
+private:
+    std::atomic<std::uint64_t> done_{0};
+    std::atomic<std::uint64_t> total_{0};
+    std::atomic<bool> reported_{false};
+    std::atomic<bool> stopRequested_{false};
+};
+
+enum class Stoppable { No, Yes };
+
+// Runs the work as above. A stoppable work shows a Cancel button in its progress window, and
+// Cancel, Esc and the window's close button ask it to stop. Returns true when the work ran to
+// its end (even if the user asked to stop too late for it to matter), false when it stopped at
+// the user's request by letting WorkStopped out.
+bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&)>& work,
+                     Stoppable stoppable,
+                     std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
+
+// Work that reports no progress and cannot be stopped: the bar only moves to show it is alive.
 void RunWhileBusy(const QString& what, const std::function<void()>& work,
                   std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
+
+// For tests: runs on the work's thread before each work starts, so that a test can hold the work
+// while it gives input to the busy program. Returns the one it replaces.
+using BusyWorkGate = std::function<void()>;
+BusyWorkGate SetBusyWorkGate(BusyWorkGate gate);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entries)
     : QComboBox(parent) {
@@ -15,6 +16,8 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entr
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert); // Enter must never add the typed text as an entry
     setCompleter(nullptr);                // completion is ours: case-insensitive, no popup
+    // The wheel must not take the focus on its way past: see wheelEvent.
+    setFocusPolicy(Qt::StrongFocus);
     addItems(entries);
     setCurrentIndex(-1);
     LiftLengthLimit(lineEdit());
@@ -101,4 +104,14 @@ void ComboBox::keyPressEvent(QKeyEvent* event) {
     }
     selectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
     dispatchNotify(OnChange, this);
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event) {
+    // The wheel turns the entries only of the drop-down that has the focus: one turned while
+    // scrolling past over it would change the item by a slip.
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // An editable drop-down with fixed entries and the notification rules the editor depends on:
 // - SetItemIndex (the program) never notifies; an index outside the entries selects none (-1);
-// - a user pick (mouse, keyboard, wheel) notifies after the index changed;
+// - a user pick (mouse, keyboard, wheel) notifies after the index changed; the wheel picks only
+//   while the drop-down has the focus;
 // - typing completes, without regard to case, to the first entry the typed text begins, and
 //   notifies when that changes the selected entry; text that begins no entry selects none and
 //   notifies;
@@ -29,6 +30,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // Qt's own index setters: out of reach, so that the program selects through SetItemIndex,

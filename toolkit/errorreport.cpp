@@ -35,6 +35,7 @@ void ShowMessageBox(const std::string& caption, const std::string& text) {
     QMessageBox box(QMessageBox::Critical, fromUtf8(caption), fromUtf8(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText); // a line may hold '<': never read it as markup
     box.setWindowModality(Qt::ApplicationModal);
+    UseDialogTitleBar(box); // also before the main window exists, when it has no owner
     ReserveCaptionWidth(box);
     box.exec();
 }

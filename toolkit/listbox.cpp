@@ -1,5 +1,10 @@
 #include "toolkit/listbox.h"
 
+#include "toolkit/accessiblelines.h"
+#include "toolkit/bytes.h"
+#include "core/linestart.h"
+
+#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -7,6 +12,7 @@
 ListBox::ListBox(QWidget* parent, const QString& name)
     : QTableView(parent), model_(new LineModel(this)) {
     setObjectName(name);
+    InstallAccessibleLines(); // read as a list of lines, not as a table
     setModel(model_);
     horizontalHeader()->hide();
     horizontalHeader()->setStretchLastSection(true);
@@ -66,6 +72,7 @@ void ListBox::DeleteLine(std::size_t index) {
 void ListBox::SetLines(LineStore lines) {
     model_->setLines(std::move(lines));
     selectionModel()->clear();
+    scrollToTop(); // a new file is shown from its beginning
 }
 
 template <typename Action> void ListBox::notifyIfUserMoved(Action action) {
@@ -118,28 +125,55 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
     notifyIfUserMoved([&] { QTableView::mouseReleaseEvent(event); });
 }
 
+void ListBox::selectByUser(int row) {
+    notifyIfUserMoved([&] {
+        const QModelIndex line = model_->index(row);
+        selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        scrollTo(line);
+    });
+}
+
 void ListBox::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (ItemIndex() < 0 && Count() > 0 &&
+    const int count = static_cast<int>(Count());
+    if (count > 0 && (key == Qt::Key_Home || key == Qt::Key_End) &&
+        event->modifiers() == Qt::NoModifier) {
+        // In a one-column table Home and End would move within the row; and with no line
+        // selected the view's current row is already the first one, unselected, so a move to it
+        // would select nothing. Go to the first or last line, as in a list box.
+        selectByUser(key == Qt::Key_Home ? 0 : count - 1);
+        return;
+    }
+    if (ItemIndex() < 0 && count > 0 &&
         (key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_PageUp ||
          key == Qt::Key_PageDown)) {
         // With no line selected these keys start from the first line, as in a list box; the
         // view would step from its current row, which it sets to the first one unselected.
-        notifyIfUserMoved([&] {
-            const QModelIndex first = model_->index(0);
-            selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect |
-                                                         QItemSelectionModel::Rows);
-            scrollTo(first);
-        });
-        return;
-    }
-    if ((key == Qt::Key_Home || key == Qt::Key_End) && event->modifiers() == Qt::NoModifier) {
-        // In a one-column table Home and End would move within the row: go to the first or
-        // last line, as in a list box.
-        QKeyEvent toLine(event->type(), event->key(), Qt::ControlModifier, event->text(),
-                         event->isAutoRepeat(), static_cast<quint16>(event->count()));
-        notifyIfUserMoved([&] { QTableView::keyPressEvent(&toLine); });
+        selectByUser(0);
         return;
     }
     notifyIfUserMoved([&] { QTableView::keyPressEvent(event); });
+}
+
+void ListBox::keyboardSearch(const QString& typed) {
+    if (typed.isEmpty() || Count() == 0) {
+        return;
+    }
+    // Keys typed in quick succession make one prefix, as in a list box.
+    const bool goesOn =
+        typedAt_.isValid() && typedAt_.elapsed() <= QApplication::keyboardInputInterval();
+    typed_ = goesOn ? typed_ + typed : typed;
+    typedAt_.start();
+    const std::string prefix = FromQt(typed_);
+    // A longer prefix may still fit the selected line; a new one looks from the next line on.
+    const std::size_t from =
+        ItemIndex() < 0 ? 0 : static_cast<std::size_t>(ItemIndex()) + (goesOn ? 0 : 1);
+    const std::optional<std::size_t> found = FindLineStartingWith(Lines(), prefix, from);
+    if (found) {
+        const QModelIndex line = model_->index(static_cast<int>(*found));
+        selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect |
+                                                    QItemSelectionModel::Rows);
+        scrollTo(line);
+    }
 }

@@ -10,6 +10,7 @@
 #include "toolkit/dispatch.h"
 #include "toolkit/linemodel.h"
 
+#include <QElapsedTimer>
 #include <QTableView>
 #include <string>
 #include <string_view>
@@ -30,10 +31,15 @@ public:
     // A new line at `index` (Count() appends); the line removed at `index`. Neither selects.
     void InsertLine(std::size_t index, std::string text);
     void DeleteLine(std::size_t index);
-    // Replaces every line; afterwards no line is selected.
+    // Replaces every line; afterwards no line is selected and the list shows its top.
     void SetLines(LineStore lines);
 
     void SetItemHeight(int height);
+
+    // Typing selects the next line that begins with what was typed, letters without regard to
+    // case, read from the stored bytes (not from the display text, which would be made row by
+    // row for millions of rows).
+    void keyboardSearch(const QString& typed) override;
 
     Notify OnClick;
 
@@ -49,7 +55,10 @@ private:
     using QAbstractItemView::setCurrentIndex;
 
     template <typename Action> void notifyIfUserMoved(Action action);
+    void selectByUser(int row);
 
     LineModel* model_;
     bool pressedOnSelected_ = false;
+    QString typed_; // the keyboard search so far
+    QElapsedTimer typedAt_;
 };

@@ -24,6 +24,12 @@ void Picture::SetPicture(const QStringList& files) {
 
 QPixmap Picture::PixmapFor(qreal devicePixelRatio) const {
     QPixmap drawing = drawings_.pixmap(designSize_, devicePixelRatio);
+    // At a scale with no drawing of its own the nearest one is brought to this scale's size,
+    // pixel for pixel: drawn at another size, the figure would leave the boxes off their spots.
+    const QSize wanted = (QSizeF(designSize_) * devicePixelRatio).toSize();
+    if (!drawing.isNull() && drawing.size() != wanted) {
+        drawing = drawing.scaled(wanted, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    }
     // QIcon marks the drawing with its width ratio, 305 / 174 at 175 %, which would make the
     // painter shrink it by a fraction of a pixel and drop a column; it is made for this ratio.
     drawing.setDevicePixelRatio(devicePixelRatio);

@@ -11,3 +11,13 @@ int TitleBarWidth(const QWidget& window) {
     return metrics.horizontalAdvance(window.windowTitle()) +
            titleBarControls * 2 * metrics.height();
 }
+
+void UseDialogTitleBar(QWidget& dialog, bool closeButton) {
+    // Qt leaves the buttons to the window manager's defaults unless the hints are customised;
+    // listed here, they are exactly what the window manager is asked to show.
+    Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (closeButton) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    dialog.setWindowFlags(flags);
+}

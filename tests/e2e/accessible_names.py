@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Reads the running editor's accessibility tree through AT-SPI, as a screen reader does, and
 checks that every control is named: each edit and drop-down by its label's caption, the list
-and the figure by their own names, each check box by its caption (the place boxes by their spot
+(a list of lines, not a table) and the figure by their own names, the Upper check box described
+as an upper-flag box, each check box by its caption (the place boxes by their spot
 on the figure). Edits, drop-downs and place boxes are also found at their designed places, so a
 name is known to belong to the right control.
 
@@ -44,7 +45,7 @@ PLACE_BOXES = [
     ("Place bit 13", 8, 65), ("Place bit 14", 8, 81),
 ]
 
-OTHERS = [("table", "Item DB lines"), ("image", "Figure of the equipment places"),
+OTHERS = [("list", "Item DB lines"), ("image", "Figure of the equipment places"),
           ("panel", "Classes, Professions"), ("panel", "Place for equipment")]
 
 
@@ -71,6 +72,16 @@ def walk(node, parent=None):
         child = node.getChildAtIndex(i)
         if child is not None:
             yield from walk(child, (node.getRoleName(), node.name, extents))
+
+
+def app_nodes_named(node, role, name):
+    """The accessibles below node with this role and name, as AT-SPI objects."""
+    if node.getRoleName() == role and node.name == name:
+        yield node
+    for i in range(node.childCount):
+        child = node.getChildAtIndex(i)
+        if child is not None:
+            yield from app_nodes_named(child, role, name)
 
 
 def check(app):
@@ -119,12 +130,22 @@ def check(app):
             faults.append(f"place box {name!r} at {at}, not in its box at ({left}, {top}) "
                           f"of its group at {group}")
 
+    # The list reads as a list of lines: no table, no header.
+    for role, name, _, _ in nodes:
+        if role in ("table", "table column header", "table row header", "column header"):
+            faults.append(f"a {role} {name!r}: the list must read as a list of lines")
+
+    # "Upper" names an edit and a check box: the box's description tells it apart.
+    for node in app_nodes_named(app, "check box", "Upper"):
+        if "upper-flag box" not in node.description.lower():
+            faults.append(f"the Upper check box is described as {node.description!r}")
+
     for role, name in OTHERS:
         if not named(role, name):
             faults.append(f"no {role} named {name!r}")
 
     unnamed = [(role, parent[1] if parent else "") for role, name, _, parent in nodes
-               if role in ("text", "combo box", "check box", "table", "image") and not name
+               if role in ("text", "combo box", "check box", "list", "image") and not name
                and not (parent and parent[0] == "combo box")]
     if unnamed:
         faults.append(f"controls without a name: {unnamed}")

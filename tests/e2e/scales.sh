@@ -2,9 +2,10 @@
 # The real program on a 1280 x 1024 screen at 100 %, 150 % and 200 % (QT_SCALE_FACTOR): at each
 # scale the whole main window lies on the screen (at 100 % at its designed place, 226, 122), and
 # a screenshot is saved (main-100.png, main-150.png, main-200.png, and at 200 % one with the
-# Type list open, type-list-200.png).
+# Type list open, type-list-200.png). Given another screen and other scales, the same for those;
+# from 250 % on also a close-up of the place boxes over the figure (places-250.png, ...).
 #
-# Usage: scales.sh TALLYFORGE WORK_DIR
+# Usage: scales.sh TALLYFORGE WORK_DIR [WIDTHxHEIGHT "PERCENT..."]
 # Exit 77 (skipped) when xvfb-run, xdotool or import is missing.
 set -euo pipefail
 
@@ -13,12 +14,14 @@ work=$2
 
 . "$(dirname "$0")/lib.sh"
 require_tools xvfb-run xdotool import
-run_under_xvfb "$work" "-screen 0 1280x1024x24" -- "$@"
+screen=${3:-1280x1024}
+percents=${4:-100 150 200}
+run_under_xvfb "$work" "-screen 0 ${screen}x24" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
 caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
-screen_width=1280
-screen_height=1024
+screen_width=${screen%x*}
+screen_height=${screen#*x}
 
 fail() {
     echo "FAIL: $*"
@@ -27,7 +30,7 @@ fail() {
     exit 1
 }
 
-for percent in 100 150 200; do
+for percent in $percents; do
     factor=$(awk -v p="$percent" 'BEGIN { print p / 100 }')
     QT_SCALE_FACTOR=$factor "$exe" >"$work/tallyforge-$percent.log" 2>&1 &
     app=$!
@@ -48,6 +51,14 @@ for percent in 100 150 200; do
     fi
     import -window root "$work/main-$percent.png"
     echo "screenshot: $work/main-$percent.png"
+    if [ "$percent" -ge 250 ]; then
+        # The place group box at (17, 237), 185 x 145, in the client area below the menu bar.
+        crop=$(awk -v f="$factor" -v x="$X" -v y="$Y" -v h="$HEIGHT" 'BEGIN {
+            menu = (h - 485 * f) / f
+            printf "%dx%d+%d+%d", 185 * f, 145 * f, x + 17 * f, y + (menu + 237) * f }')
+        import -window root -crop "$crop" "$work/places-$percent.png"
+        echo "screenshot: $work/places-$percent.png"
+    fi
 
     if [ "$percent" -eq 200 ]; then
         # The Type list at (48, 72) in the client area, below the menu bar: open it.
@@ -63,4 +74,4 @@ for percent in 100 150 200; do
     wait "$app" 2>/dev/null || true
     app=
 done
-echo "PASS: the main window lies on a 1280 x 1024 screen at 100, 150 and 200 %"
+echo "PASS: the main window lies on a $screen screen at $percents %"

@@ -2,8 +2,8 @@
 # Checks a built Debian package: its name, that it holds the program in /usr/bin with the
 # desktop entry, the icon at every theme size plus SVG and the AppStream metainfo, that its
 # dependencies name Qt's libraries (worked out by dpkg-shlibdeps), its platform plugins and the
-# narrow font the form is laid out for, and
-# that the desktop entry and metainfo pass desktop-file-validate and appstreamcli.
+# narrow font the form is laid out for, that the desktop entry and metainfo pass
+# desktop-file-validate and appstreamcli, and that lintian finds no error and no warning.
 #
 # Usage: check-deb.sh PACKAGE.deb
 set -euo pipefail
@@ -40,6 +40,9 @@ expected=(
     usr/share/applications/org.tallyforge.Tallyforge.desktop
     usr/share/metainfo/org.tallyforge.Tallyforge.metainfo.xml
     usr/share/icons/hicolor/scalable/apps/tallyforge.svg
+    usr/share/doc/tallyforge/copyright
+    usr/share/doc/tallyforge/changelog.gz
+    usr/share/man/man1/tallyforge.1.gz
 )
 for size in 16 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x${size}/apps/tallyforge.png")
@@ -63,8 +66,13 @@ unexpected=$(cd "$root" && find . -type f | sed 's|^\./||' | sort |
 desktop-file-validate "$root/usr/share/applications/org.tallyforge.Tallyforge.desktop" ||
     fail "desktop-file-validate"
 appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli validate-tree"
+# The copyright file carries the licence of the sources.
+grep -q "Permission is hereby granted, free of charge" "$root/usr/share/doc/tallyforge/copyright" ||
+    fail "the copyright file lacks the licence text"
+lintian --fail-on error,warning "$deb" || fail "lintian"
 
 if [ "$faults" -ne 0 ]; then
     exit 1
 fi
-echo "PASS: $(basename "$deb") holds the program, desktop entry, icons and metainfo"
+echo "PASS: $(basename "$deb") holds the program, desktop entry, icons, metainfo, copyright,"
+echo "changelog and manual page, and passes lintian"

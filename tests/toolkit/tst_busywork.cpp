@@ -1,9 +1,12 @@
+#include "core/exceptions.h"
+#include "toolkit/beep.h"
 #include "toolkit/busywork.h"
 #include "toolkit/errorreport.h"
-#include "core/exceptions.h"
 
 #include <QApplication>
-#include <QProgressDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -16,6 +19,15 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+QWidget* VisibleProgress() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->objectName() == "BusyProgress" && window->isVisible()) {
+            return window;
+        }
+    }
+    return nullptr;
+}
 
 // What the user-interface thread sees while the work runs, sampled by a timer on that thread:
 // the timer firing at all shows that the thread is not blocked by the work.
@@ -35,20 +47,17 @@ struct Watcher {
             if (cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
                 busyCursor = true;
             }
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                auto* progress = qobject_cast<QProgressDialog*>(window);
-                if (progress != nullptr && progress->isVisible()) {
-                    progressText = progress->labelText();
-                    progressCancellable = progress->findChild<QPushButton*>() != nullptr;
-                    progressWidth = progress->width();
-                    // Its caption in a bold title font beside at least three title bar buttons.
-                    QFont bold = progress->font();
-                    bold.setBold(true);
-                    const QFontMetrics metrics(bold);
-                    progressTitleBarNeeds =
-                        metrics.horizontalAdvance(progress->windowTitle()) + 3 * metrics.height();
-                    progressShown = true;
-                }
+            if (QWidget* progress = VisibleProgress()) {
+                progressText = progress->findChild<QLabel*>("BusyText")->text();
+                progressCancellable = progress->findChild<QPushButton*>() != nullptr;
+                progressWidth = progress->width();
+                // Its caption in a bold title font beside at least three title bar buttons.
+                QFont bold = progress->font();
+                bold.setBold(true);
+                const QFontMetrics metrics(bold);
+                progressTitleBarNeeds =
+                    metrics.horizontalAdvance(progress->windowTitle()) + 3 * metrics.height();
+                progressShown = true;
             }
             ++ticks;
         });
@@ -69,13 +78,33 @@ template <typename Condition> bool WaitFor(Condition condition) {
 }
 
 bool AnyProgressVisible() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QProgressDialog*>(window) != nullptr && window->isVisible()) {
-            return true;
-        }
-    }
-    return false;
+    return VisibleProgress() != nullptr;
 }
+
+// Counts the beeps for as long as it lives.
+struct BeepCounter {
+    int count = 0;
+    BeepSound previous;
+    BeepCounter() : previous(SetBeepSound([this] { ++count; })) {}
+    ~BeepCounter() { SetBeepSound(previous); }
+};
+
+// Runs `step` on the user-interface thread once the progress window is shown, while the work
+// waits; the work then goes on.
+struct WhenProgressShows {
+    std::atomic<bool> done{false};
+    explicit WhenProgressShows(std::function<void(QWidget*)> step) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, step] {
+            if (QWidget* progress = VisibleProgress()) {
+                step(progress);
+                done = true;
+                poll->deleteLater();
+            }
+        });
+        poll->start(5);
+    }
+};
 
 } // namespace
 
@@ -119,8 +148,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         Watcher watcher;
         RunWhileBusy(
-            "Loading items.txt",
-            [&] { WaitFor([&] { return watcher.progressShown.load(); }); }, 50ms);
+            "Loading items.txt", [&] { WaitFor([&] { return watcher.progressShown.load(); }); },
+            50ms);
         QVERIFY(watcher.progressShown);
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(QApplication::activeWindow(), &window);
@@ -138,6 +167,112 @@ private slots:
                                  RunWhileBusy("Saving", [] { throw std::bad_alloc(); }));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QVERIFY(!AnyProgressVisible());
+    }
+
+    // Input given to another window while the work runs is dropped, with a beep for each press;
+    // a release or a move alone makes no sound.
+    void inputGivenWhileBusyIsDropped() {
+        QLineEdit edit;
+        edit.show();
+        edit.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&edit));
+        BeepCounter beeps;
+        std::atomic<bool> given{false};
+        SetBusyWorkGate([&] { WaitFor([&] { return given.load(); }); });
+        QTimer::singleShot(0, &edit, [&] {
+            QTest::keyClicks(&edit, "ab");
+            QTest::mouseClick(&edit, Qt::LeftButton);
+            QTest::mouseMove(&edit, QPoint(3, 3));
+            given = true;
+        });
+        RunWhileBusy(
+            "Loading items.txt", [] {}, 10s);
+        SetBusyWorkGate(nullptr);
+        QVERIFY(given);
+        QCOMPARE(edit.text(), QString());
+        QCOMPARE(beeps.count, 3); // two keys and one click
+        // Afterwards input is taken again, without a beep.
+        QTest::keyClicks(&edit, "c");
+        QCOMPARE(edit.text(), QString("c"));
+        QCOMPARE(beeps.count, 3);
+    }
+
+    // The bar shows how far the work has come; Cancel, Esc and the close button each stop a
+    // stoppable work, which ends at its next report.
+    void stopByTheUser_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel") << "cancel";
+        QTest::newRow("Esc") << "escape";
+        QTest::newRow("close button") << "close";
+    }
+    void stopByTheUser() {
+        QFETCH(QString, how);
+        int barSeen = -1;
+        WhenProgressShows step([&](QWidget* progress) {
+            auto* bar = progress->findChild<QProgressBar*>("BusyBar");
+            QTRY_COMPARE(bar->value(), 250);
+            barSeen = bar->value();
+            if (how == "cancel") {
+                QTest::mouseClick(progress->findChild<QPushButton*>("BusyCancel"), Qt::LeftButton);
+            } else if (how == "escape") {
+                QTest::keyClick(progress, Qt::Key_Escape);
+            } else {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(progress->windowHandle(), &close);
+            }
+        });
+        bool reachedTheEnd = false;
+        const bool ended = RunWithProgress(
+            "Loading items.txt",
+            [&](BusyProgress& progress) {
+                progress.report(1, 4);
+                WaitFor([&] { return step.done.load(); });
+                progress.report(2, 4); // stops here
+                reachedTheEnd = true;
+            },
+            Stoppable::Yes, 20ms);
+        QVERIFY(!ended);
+        QVERIFY(!reachedTheEnd);
+        QCOMPARE(barSeen, 250);
+        QVERIFY(!AnyProgressVisible());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    // A work that cannot be stopped shows no Cancel and refuses Esc with a beep; it runs to its
+    // end.
+    void unstoppableWorkRunsToItsEnd() {
+        BeepCounter beeps;
+        bool hadCancel = true;
+        WhenProgressShows step([&](QWidget* progress) {
+            hadCancel = progress->findChild<QPushButton*>("BusyCancel") != nullptr;
+            QTest::keyClick(progress, Qt::Key_Escape);
+        });
+        bool reachedTheEnd = false;
+        const bool ended = RunWithProgress(
+            "Saving items.txt",
+            [&](BusyProgress& progress) {
+                WaitFor([&] { return step.done.load(); });
+                progress.report(1, 1);
+                reachedTheEnd = true;
+            },
+            Stoppable::No, 20ms);
+        QVERIFY(ended);
+        QVERIFY(reachedTheEnd);
+        QVERIFY(!hadCancel);
+        QCOMPARE(beeps.count, 1);
+    }
+
+    // A dialog's title bar: no minimise or maximise button.
+    void theProgressWindowHasADialogsButtonsOnly() {
+        Qt::WindowFlags flags;
+        WhenProgressShows step([&](QWidget* progress) { flags = progress->windowFlags(); });
+        RunWithProgress(
+            "Loading items.txt", [&](BusyProgress&) { WaitFor([&] { return step.done.load(); }); },
+            Stoppable::Yes, 20ms);
+        QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     }
 };
 

@@ -9,9 +9,12 @@
 #include "toolkit/listbox.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QtTest>
 
 namespace {
@@ -49,9 +52,7 @@ class TestControls : public QObject {
         list_->OnClick = [this](QObject*) { log_ << QString("list:%1").arg(list_->ItemIndex()); };
     }
 
-    QPoint rowCentre(int row) {
-        return list_->visualRect(list_->model()->index(row, 0)).center();
-    }
+    QPoint rowCentre(int row) { return list_->visualRect(list_->model()->index(row, 0)).center(); }
 
 private slots:
     void init() {
@@ -102,8 +103,8 @@ private slots:
         QTest::keyClick(edit_, Qt::Key_X, Qt::ControlModifier); // cut everything
         QApplication::clipboard()->setText("xy");
         QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(log_, QStringList({"change:a", "change:ab", "change:a", "change:ab", "change:",
-                                    "change:xy"}));
+        QCOMPARE(log_, QStringList({"change:a", "change:ab", "change:a", "change:ab",
+                                    "change:", "change:xy"}));
         QCOMPARE(edit_->Text(), std::string("xy"));
     }
 
@@ -114,11 +115,13 @@ private slots:
         edit_->setFocus();
         edit_->selectAll();
         QTest::keyClicks(edit_, "a");
-        QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x416)));
+        QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
+                           QString(QChar(0x416)));
         QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte: refused
         QCOMPARE(edit_->Text(), std::string("a"));
         QCOMPARE(edit_->text(), QString("a"));
-        QCOMPARE(log_.size(), 2); // the program set, the typed "a": the refused letter notifies nothing
+        QCOMPARE(log_.size(),
+                 2); // the program set, the typed "a": the refused letter notifies nothing
     }
 
     // A limit of 24 binds what the user enters only: the program's text stays whole however
@@ -245,8 +248,7 @@ private slots:
     void comboTypingCompletesWithoutRegardToCase_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one key selects the entry")
-            << "7" << QStringList({"combo:7:7 - Pet Egg"});
+        QTest::newRow("one key selects the entry") << "7" << QStringList({"combo:7:7 - Pet Egg"});
         QTest::newRow("further keys within the same entry notify nothing")
             << "7 - p" << QStringList({"combo:7:7 - Pet Egg"});
         QTest::newRow("moving to another entry notifies again")
@@ -262,8 +264,7 @@ private slots:
         QTest::keyClicks(combo_, typed);
         QCOMPARE(log_, expected);
         if (combo_->ItemIndex() >= 0) { // the untyped rest is selected, ready to be typed over
-            QCOMPARE(combo_->lineEdit()->selectedText(),
-                     combo_->currentText().mid(typed.size()));
+            QCOMPARE(combo_->lineEdit()->selectedText(), combo_->currentText().mid(typed.size()));
         }
     }
 
@@ -281,7 +282,7 @@ private slots:
         QTest::keyClick(combo_, Qt::Key_Down);
         QCOMPARE(log_, QStringList({"combo:2:2 - Usable Item"}));
         QCOMPARE(combo_->lineEdit()->cursorPosition(), 0); // shown from its beginning
-        QCOMPARE(combo_->count(), kTypes.size()); // Enter never adds an entry
+        QCOMPARE(combo_->count(), kTypes.size());          // Enter never adds an entry
         QTest::keyClicks(combo_, "new text");
         QTest::keyClick(combo_, Qt::Key_Return);
         QCOMPARE(combo_->count(), kTypes.size());
@@ -298,6 +299,25 @@ private slots:
         other_->setFocus(Qt::TabFocusReason);
         QCOMPARE(combo_->ItemIndex(), -1);
         QCOMPARE(log_, QStringList({"combo:-1:3 - Etc"}));
+    }
+
+    // The wheel picks an entry of the drop-down that has the focus, and of no other: turned over
+    // it on the way past, it must not change the item.
+    void comboWheelPicksOnlyWithTheFocus() {
+        combo_->SetItemIndex(2);
+        other_->setFocus();
+        QWheelEvent down(QPointF(20, 10), combo_->mapToGlobal(QPointF(20, 10)), QPoint(),
+                         QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo_, &down);
+        QCOMPARE(combo_->ItemIndex(), 2);
+        QVERIFY(other_->hasFocus()); // the wheel took no focus either
+        QCOMPARE(log_, QStringList());
+        combo_->setFocus();
+        QWheelEvent again(QPointF(20, 10), combo_->mapToGlobal(QPointF(20, 10)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(combo_, &again);
+        QCOMPARE(combo_->ItemIndex(), 3);
+        QCOMPARE(log_, QStringList({"combo:3:3 - Etc"}));
     }
 
     // ---- check boxes
@@ -333,10 +353,102 @@ private slots:
         QCOMPARE(log_, QStringList({"list:3", "list:3", "list:2", "list:0"}));
     }
 
+    // With no line selected, each key selects a line as a click does.
+    void listKeysSelectFromNone_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("row");
+        QTest::newRow("Home") << int(Qt::Key_Home) << 0;
+        QTest::newRow("End") << int(Qt::Key_End) << 3;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 0;
+        QTest::newRow("Up") << int(Qt::Key_Up) << 0;
+        QTest::newRow("Page Down") << int(Qt::Key_PageDown) << 0;
+    }
+    void listKeysSelectFromNone() {
+        QFETCH(int, key);
+        QFETCH(int, row);
+        list_->setFocus();
+        QCOMPARE(list_->ItemIndex(), -1);
+        QTest::keyClick(list_, static_cast<Qt::Key>(key));
+        QCOMPARE(list_->ItemIndex(), row);
+        QCOMPARE(log_, QStringList({QString("list:%1").arg(row)}));
+    }
+
+    // Typing selects the next line that begins with the typed text, letters without regard to
+    // case; keys typed quickly one after another make one prefix. A prefix that no line begins
+    // with moves nothing.
+    void listKeyboardSearch_data() {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("selected"); // before typing
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        const QByteArray items("501,Red Potion\r\n502,Orange\r\n/comment\r\n"
+                               "Apple\r\napricot\r\n\xe9t\xe9\r\n\xc9T\xc9\r\n");
+        QTest::newRow("digits") << items << -1 << "502" << 1;
+        QTest::newRow("a letter, other case") << items << -1 << "A" << 3;
+        QTest::newRow("a prefix, other case") << items << -1 << "APR" << 4;
+        QTest::newRow("same letter again moves on") << items << 3 << "a" << 4;
+        QTest::newRow("wraps to the top") << items << 4 << "5" << 0;
+        QTest::newRow("a slash") << items << -1 << "/" << 2;
+        QTest::newRow("no line matches") << items << 1 << "zz" << 1;
+        // Only A-Z and a-z fold: a byte of another letter is compared as it is.
+        QTest::newRow("beyond ASCII, exact") << items << -1 << QString(QChar(0xc9)) << 6;
+    }
+    void listKeyboardSearch() {
+        QFETCH(QByteArray, lines);
+        QFETCH(int, selected);
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        list_->SetLines(storeOf(lines));
+        list_->SetItemIndex(selected);
+        list_->setFocus();
+        QTest::keyClicks(list_, typed);
+        QCOMPARE(list_->ItemIndex(), row);
+        QCOMPARE(log_.isEmpty(), row == selected);
+    }
+
+    // A new set of lines is shown from its top, wherever the last one was scrolled to.
+    void newLinesShowTheirTop() {
+        std::string many;
+        for (int i = 0; i < 500; ++i) {
+            many += "line " + std::to_string(i) + "\r\n";
+        }
+        list_->SetLines(storeOf(many));
+        list_->setFocus();
+        QTest::keyClick(list_, Qt::Key_End);
+        QVERIFY(list_->verticalScrollBar()->value() > 0);
+        list_->SetLines(storeOf(many));
+        QCOMPARE(list_->verticalScrollBar()->value(), 0);
+        QCOMPARE(list_->rowAt(0), 0);
+    }
+
+    // Assistive technology reads the list as a list of lines: no table, no header row or column,
+    // each line an item that knows whether it is selected.
+    void listReadsAsAListOfLines() {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(list_);
+        QVERIFY(list != nullptr);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->tableInterface(), nullptr);
+        QCOMPARE(list->childCount(), 4);
+        QStringList names;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* line = list->child(i);
+            QCOMPARE(line->role(), QAccessible::ListItem);
+            QCOMPARE(list->indexOfChild(line), i);
+            names << line->text(QAccessible::Name);
+        }
+        QCOMPARE(names, QStringList({"alpha", "beta", "gamma", "delta"}));
+        QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
+        QVERIFY(list->child(2)->state().selected);
+        QVERIFY(!list->child(1)->state().selected);
+        const QRect line = list->child(2)->rect();
+        QCOMPARE(list->childAt(line.center().x(), line.center().y()), list->child(2));
+    }
+
     void listDragSelectsAndNotifies() {
         QTest::mousePress(list_->viewport(), Qt::LeftButton, {}, rowCentre(0));
-        QMouseEvent move(QEvent::MouseMove, rowCentre(2), list_->viewport()->mapToGlobal(rowCentre(2)),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, rowCentre(2),
+                         list_->viewport()->mapToGlobal(rowCentre(2)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(list_->viewport(), &move);
         QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, rowCentre(2));
         QCOMPARE(list_->ItemIndex(), 2);

@@ -106,6 +106,7 @@ private slots:
             QString caption, text;
             QMessageBox::Icon icon = QMessageBox::NoIcon;
             int buttons = 0, width = 0, titleBarNeeds = 0;
+            Qt::WindowFlags flags;
         } seen;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -121,7 +122,8 @@ private slots:
                     box->icon(),
                     static_cast<int>(box->buttons().size()),
                     box->width(),
-                    metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height()};
+                    metrics.horizontalAdvance(box->windowTitle()) + 3 * metrics.height(),
+                    box->windowFlags()};
             box->buttons().front()->click();
         });
         ShowErrorReport("Disk full");
@@ -130,6 +132,11 @@ private slots:
         QCOMPARE(seen.text, QString("Disk full."));
         QCOMPARE(seen.icon, QMessageBox::Critical);
         QCOMPARE(seen.buttons, 1);
+        // A dialog's title bar: the window manager is told of a close button only.
+        QVERIFY(seen.flags.testFlag(Qt::CustomizeWindowHint));
+        QVERIFY(seen.flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!seen.flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!seen.flags.testFlag(Qt::WindowMaximizeButtonHint));
         QVERIFY2(
             seen.width >= seen.titleBarNeeds,
             qPrintable(QString("box %1, title bar %2").arg(seen.width).arg(seen.titleBarNeeds)));

@@ -6,8 +6,9 @@
 
 namespace {
 
-const QStringList kFigure = {":/figure.bmp", ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
-                             ":/figure@1.75x.bmp", ":/figure@2x.bmp"};
+const QStringList kFigure = {":/figure.bmp",       ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
+                             ":/figure@1.75x.bmp", ":/figure@2x.bmp",    ":/figure@2.5x.bmp",
+                             ":/figure@3x.bmp"};
 
 // The control as a screen of the given pixel ratio shows it.
 QImage Rendered(Picture& picture, qreal ratio) {
@@ -35,6 +36,8 @@ private slots:
         QTest::newRow("150 %") << kFigure[2] << 1.5;
         QTest::newRow("175 %") << kFigure[3] << 1.75;
         QTest::newRow("200 %") << kFigure[4] << 2.0;
+        QTest::newRow("250 %") << kFigure[5] << 2.5;
+        QTest::newRow("300 %") << kFigure[6] << 3.0;
     }
     void drawingsHaveTheSizeQtAsksFor() {
         QFETCH(QString, file);
@@ -42,7 +45,7 @@ private slots:
         const QImage drawing(file);
         QVERIFY(!drawing.isNull());
         // The size QIcon asks for at this ratio; a drawing one pixel off would be rescaled.
-        QCOMPARE(drawing.size(), QSize(174, 129) * ratio);
+        QCOMPARE(drawing.size(), (QSizeF(174, 129) * ratio).toSize());
         QVERIFY(drawing.colorCount() <= 256);
     }
 
@@ -62,6 +65,24 @@ private slots:
         QImage drawing = QImage(file).convertToFormat(QImage::Format_RGB32);
         drawing.setDevicePixelRatio(1);
         QCOMPARE(shown.copy(QRect(QPoint(0, 0), drawing.size())), drawing);
+    }
+
+    // At a scale with no drawing of its own the figure still covers the design size at that
+    // scale, so the boxes laid over it stay on their spots.
+    void aScaleWithoutADrawingKeepsTheFiguresSize_data() {
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("110 %") << 1.1;
+        QTest::newRow("350 %") << 3.5;
+        QTest::newRow("400 %") << 4.0;
+    }
+    void aScaleWithoutADrawingKeepsTheFiguresSize() {
+        QFETCH(qreal, ratio);
+        QWidget parent;
+        Picture picture(&parent, "Image1");
+        picture.SetPicture(kFigure);
+        const QPixmap drawing = picture.PixmapFor(ratio);
+        QCOMPARE(drawing.size(), (QSizeF(174, 129) * ratio).toSize());
+        QCOMPARE(drawing.deviceIndependentSize(), QSizeF(drawing.size()) / ratio);
     }
 };
 
