@@ -9,6 +9,7 @@
 #include "tests/support/listlines.h"
 #include "tests/support/useractions.h"
 #include "toolkit/beep.h"
+#include "toolkit/bytes.h"
 #include "toolkit/digitsprompt.h"
 #include "toolkit/question.h"
 
@@ -61,14 +62,14 @@ struct Window {
     std::optional<QString> digits;
     BeepSound oldBeep;
 
-    Window() {
+    explicit Window(const std::vector<std::string>& lines = kLines) {
         oldBeep = SetBeepSound([this] { ++beeps; });
         SetQuestionDisplay([this](const std::string&, const std::string& text) {
             questions << QString::fromStdString(text);
             return answer;
         });
         SetDigitsPrompt([this](const QString&) { return digits; });
-        f.load(kLines);
+        f.load(lines);
     }
     ~Window() {
         SetBeepSound(oldBeep);
@@ -99,6 +100,23 @@ struct Window {
         form().ActionSaveDB->trigger();
         return readFile(path);
     }
+};
+
+// Lines in the Korean code page (949): "\xB0\xA1\xB3\xAA" is two syllables whose bytes, across
+// the two, read A1 B3, the bytes of a character of its own (U+3015); "\x81\x41" is a syllable
+// whose second byte is the byte of 'A'.
+const std::vector<std::string> kKoreanLines = {
+    "// \xB0\xA1\xB3\xAA potions",
+    "30001,\x81\x41_Tonic,\x81\x41 Tonic,0,40,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }",
+    "30002,\xA1\xB3Stew,\xA1\xB3Stew,0,120,60,15,,,,,2147483647,7,2,,,,,,{ restore hp,9,9; }",
+};
+
+// Texts are read in a code page for as long as this lives, and in 1252 again afterwards.
+struct CodePageFor {
+    explicit CodePageFor(int number) { UseCodePage(number); }
+    ~CodePageFor() { UseCodePage(1252); }
+    CodePageFor(const CodePageFor&) = delete;
+    CodePageFor& operator=(const CodePageFor&) = delete;
 };
 
 } // namespace
@@ -234,6 +252,33 @@ private slots:
         } else {
             QCOMPARE(w.item(), kLineList()[selected.last()]); // read as a click reads it
         }
+        QVERIFY(w.f.reports.empty());
+    }
+
+    // In a double-byte code page a match starts where a character starts: the second byte of
+    // one character and the first of the next are no character, and a second byte is no letter.
+    void findInKorean_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("found"); // -1: not found
+        QTest::newRow("a character, not the same bytes across two") << QString(QChar(0x3015)) << 2;
+        QTest::newRow("a syllable, with a letter as its second byte") << QString(QChar(0xAC02)) << 1;
+        QTest::newRow("a letter is never a second byte") << QString("a") << -1;
+        QTest::newRow("letters after a syllable, without case") << QString("_TONIC") << 1;
+    }
+    void findInKorean() {
+        QFETCH(QString, text);
+        QFETCH(int, found);
+        const CodePageFor korean(949);
+        Window w(kKoreanLines);
+        QVERIFY(w.f.show());
+        w.key(Qt::Key_F, Qt::ControlModifier);
+        FindWindow* find = w.form().FindWindow1;
+        QTRY_VERIFY(find->isActiveWindow());
+        QTest::keyClicks(find->FindText, text);
+        QCOMPARE(find->FindText->text(), text);
+        QTest::mouseClick(find->FindNext, Qt::LeftButton);
+        QCOMPARE(w.selected(), found);
+        QCOMPARE(w.beeps, found < 0 ? 1 : 0);
         QVERIFY(w.f.reports.empty());
     }
 
