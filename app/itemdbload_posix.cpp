@@ -26,7 +26,9 @@ LoadedItemDb ReadItemDbFile(const FilePath& given) {
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
-    return LoadedFromText(path, [&file, &status] {
+    LoadedItemDb loaded = LoadedFromText(path, [&file, &status] {
         return ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size));
     });
+    NoteLoadedFile(path, CurrentIdentityOf(file.get()), loaded);
+    return loaded;
 }

@@ -18,9 +18,12 @@ LoadedItemDb ReadItemDbFile(const FilePath& path) {
     if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw CannotOpen(path);
     }
-    return LoadedFromText(path, [&file] {
+    const FileIdentity identity = IdentityOf(file.get());
+    LoadedItemDb loaded = LoadedFromText(path, [&file] {
         std::optional<ByteBuffer> text = ReadToEnd(file.get());
         file.close();
         return text;
     });
+    NoteLoadedFile(path, identity, loaded);
+    return loaded;
 }
