@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
