@@ -133,8 +133,8 @@ bool replaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
 }
 
 // A complete, durable copy of the old text, beside the file or else in the user's backups
-// folder. Empty when neither place takes one; throws when a copy cannot be written whole, as
-// a full disk then fails the save before the file is touched.
+// folder, which may be on another disk. Empty when neither place takes a whole one (no right
+// to create a file there, no room, a file size limit): the file is then not touched.
 std::unique_ptr<NamedBackup> writeBackup(SaveFolder& folder, const ByteBuffer& old,
                                          TextWriter& writer) {
     for (const BackupPlace place : {BackupPlace::BesideTheFile, BackupPlace::UserFolder}) {
