@@ -6,15 +6,14 @@
 
 #include "app/savesystem.h"
 
+#include "app/posixattributes.h"
 #include "app/posixfile.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,16 +28,12 @@ namespace {
 
 // As many symbolic links as the kernel follows in one path before it reports a loop.
 constexpr int kMaxLinkHops = 40;
-constexpr mode_t kAllModeBits = 07777;
 // Leftovers are named for what they are: the file's name, the program's, and what they hold.
 constexpr char kNewTail[] = ".tallyforge-new";
 constexpr char kBackupTail[] = ".tallyforge-backup";
 // Room kept after a leftover's name for "-" and a number, when the name is taken already.
 constexpr long kRoomForNumber = 4;
 constexpr int kMostNumbered = 999;
-// The file attributes (chattr) that a user may set, and the one that only takes on an empty
-// file; the others (extents, inline data) are the file system's own.
-constexpr int kKeptFlags = FS_FL_USER_MODIFIABLE | FS_NOCOW_FL;
 
 using Folder = std::shared_ptr<FileDescriptor>;
 
@@ -148,169 +143,6 @@ void syncFolder(int folder) {
     ::fsync(folder);
 }
 
-// --- Extended attributes by name, with their values. ACL entries are among them
-// (system.posix_acl_access), so copying these copies the ACL as the kernel holds it.
-
-using Attributes = std::vector<std::pair<QByteArray, QByteArray>>;
-
-template <typename List, typename Get>
-std::optional<Attributes> readAttributes(List list, Get get) {
-    QByteArray names;
-    for (;;) {
-        const ssize_t size = list(nullptr, 0);
-        if (size < 0) {
-            return errno == ENOTSUP ? std::optional<Attributes>(Attributes())
-                                    : std::optional<Attributes>();
-        }
-        names.resize(size);
-        const ssize_t got = list(names.data(), static_cast<std::size_t>(names.size()));
-        if (got >= 0) {
-            names.truncate(got);
-            break;
-        }
-        if (errno != ERANGE) {
-            return std::nullopt; // ERANGE: the list grew meanwhile; ask again
-        }
-    }
-    Attributes attributes;
-    for (const QByteArray& name : names.split('\0')) {
-        if (name.isEmpty()) {
-            continue;
-        }
-        QByteArray value;
-        ssize_t size;
-        for (;;) {
-            size = get(name.constData(), nullptr, 0);
-            if (size < 0) {
-                break;
-            }
-            value.resize(size);
-            size = get(name.constData(), value.data(), static_cast<std::size_t>(value.size()));
-            if (size >= 0 || errno != ERANGE) {
-                break;
-            }
-        }
-        if (size < 0) {
-            if (errno == ENODATA) {
-                continue; // removed meanwhile
-            }
-            return std::nullopt;
-        }
-        value.truncate(size);
-        attributes.emplace_back(name, value);
-    }
-    return attributes;
-}
-
-// Without following a link: the name is the target's, which is no link.
-std::optional<Attributes> attributesOfPath(const QByteArray& path) {
-    const char* p = path.constData();
-    return readAttributes([p](char* list, std::size_t size) { return ::llistxattr(p, list, size); },
-                          [p](const char* name, void* value, std::size_t size) {
-                              return ::lgetxattr(p, name, value, size);
-                          });
-}
-
-std::optional<Attributes> attributesOf(int fd) {
-    return readAttributes(
-        [fd](char* list, std::size_t size) { return ::flistxattr(fd, list, size); },
-        [fd](const char* name, void* value, std::size_t size) {
-            return ::fgetxattr(fd, name, value, size);
-        });
-}
-
-bool hasName(const Attributes& attributes, const QByteArray& name) {
-    return std::any_of(attributes.begin(), attributes.end(),
-                       [&name](const auto& attribute) { return attribute.first == name; });
-}
-
-// Gives the file exactly these attributes: those it got on its own (an ACL inherited from the
-// folder's default ACL, for one) go.
-bool setAttributes(int fd, const Attributes& wanted) {
-    const std::optional<Attributes> present = attributesOf(fd);
-    if (!present) {
-        return false;
-    }
-    for (const auto& [name, value] : *present) {
-        if (!hasName(wanted, name) && ::fremovexattr(fd, name.constData()) != 0) {
-            return false;
-        }
-    }
-    for (const auto& [name, value] : wanted) {
-        if (::fsetxattr(fd, name.constData(), value.constData(),
-                        static_cast<std::size_t>(value.size()), 0) != 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// The file attributes that chattr sets; none on a file system without them (tmpfs). Empty when
-// they cannot be read.
-std::optional<int> flagsOf(int fd) {
-    int flags = 0;
-    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-        return flags;
-    }
-    if (errno == ENOTTY || errno == ENOTSUP || errno == EINVAL || errno == ENOSYS) {
-        return 0;
-    }
-    return std::nullopt;
-}
-
-bool setFlags(int fd, int wanted) {
-    const std::optional<int> present = flagsOf(fd);
-    if (!present) {
-        return false;
-    }
-    if ((*present & kKeptFlags) == (wanted & kKeptFlags)) {
-        return true;
-    }
-    int flags = (*present & ~kKeptFlags) | (wanted & kKeptFlags);
-    return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 &&
-           (flagsOf(fd).value_or(~wanted) & kKeptFlags) == (wanted & kKeptFlags);
-}
-
-// Everything of the target a new file must carry.
-struct Carried {
-    struct stat status {};
-    Attributes attributes;
-    int flags = 0;
-};
-
-// Gives the new file the target's owner, group, attributes, mode and file attributes, in the
-// order that keeps each: a change of owner clears the set-id bits and file capabilities, and
-// the mode comes after the attributes so that it is the target's own st_mode, special bits
-// included (with an ACL, the group bits are its mask, which the ACL just copied carries the
-// same). False when any of it cannot be had: then only a write in place keeps them.
-bool takeOver(int fd, const Carried& target) {
-    const struct stat& old = target.status;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 || !setAttributes(fd, target.attributes) ||
-        ::fchmod(fd, old.st_mode & kAllModeBits) != 0 || !setFlags(fd, target.flags)) {
-        return false;
-    }
-    // Without the right to set them, the kernel drops the set-id bits without a word.
-    struct stat now {};
-    return ::fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
-           (now.st_mode & kAllModeBits) == (old.st_mode & kAllModeBits);
-}
-
-// Puts back the mode and the attributes that a write took, where the rights allow.
-void putBackWhatWritingTook(int fd, const Carried& target) {
-    struct stat now {};
-    const mode_t mode = target.status.st_mode & kAllModeBits;
-    if (::fstat(fd, &now) == 0 && (now.st_mode & kAllModeBits) != mode) {
-        ::fchmod(fd, mode);
-    }
-    const std::optional<Attributes> present = attributesOf(fd);
-    for (const auto& [name, value] : target.attributes) {
-        if (present && !hasName(*present, name)) {
-            ::fsetxattr(fd, name.constData(), value.constData(),
-                        static_cast<std::size_t>(value.size()), 0);
-        }
-    }
-}
-
 // --- Files.
 
 class PosixFile : public SaveFile {
@@ -338,7 +170,7 @@ public:
             return false;
         }
         if (target_ != nullptr) {
-            putBackWhatWritingTook(fd_.get(), *target_);
+            PutBackWhatWritingTook(fd_.get(), *target_);
         }
         return ::fsync(fd_.get()) == 0;
     }
@@ -521,12 +353,12 @@ public:
         struct stat opened {};
         std::optional<Attributes> attributes;
         if (file.isOpen() && ::fstat(file.get(), &opened) == 0 && sameFile(opened, t.status)) {
-            attributes = attributesOf(file.get());
-            const std::optional<int> flags = flagsOf(file.get());
+            attributes = AttributesOf(file.get());
+            const std::optional<int> flags = FileFlagsOf(file.get());
             flagsKnown_ = flags.has_value();
             t.flags = flags.value_or(0);
         } else {
-            attributes = attributesOfPath(inFolder(where_.folder, where_.name));
+            attributes = AttributesOfPath(inFolder(where_.folder, where_.name));
         }
         attributesKnown_ = attributes.has_value();
         t.attributes = attributes.value_or(Attributes());
@@ -560,7 +392,7 @@ public:
             return nullptr; // every other name would keep the old text
         }
         std::unique_ptr<PosixFile> file = createOwn(folder_, newStem(), 0600);
-        if (!file || !takeOver(file->fd(), target_)) {
+        if (!file || !TakeOver(file->fd(), target_)) {
             return nullptr; // a folder we may not write into, for one
         }
         return file;
@@ -568,7 +400,7 @@ public:
 
     bool keepsAll(SaveFile& newText) override {
         // Writing clears the set-id bits of a file that is not root's, and drops capabilities.
-        return takeOver(static_cast<PosixFile&>(newText).fd(), target_);
+        return TakeOver(static_cast<PosixFile&>(newText).fd(), target_);
     }
 
     PutInPlace putInPlace(SaveFile& newText) override {
@@ -620,7 +452,7 @@ public:
         }
         // What it has now is what a write must not take.
         target_.status = status;
-        if (const std::optional<Attributes> attributes = attributesOf(fd)) {
+        if (const std::optional<Attributes> attributes = AttributesOf(fd)) {
             target_.attributes = *attributes;
         }
         return file;
