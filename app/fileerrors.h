@@ -13,6 +13,12 @@ inline std::string ShownPath(const FilePath& path) {
     return QDir::toNativeSeparators(path.shown()).toUtf8().toStdString();
 }
 
+// The ending of the message for a path that lost bytes on the way through Qt and now fits more
+// than one file (see FindChangedName).
+inline const char* AmbiguousNameNote() {
+    return ": the name is not valid UTF-8, and more than one file matches it as shown";
+}
+
 inline EFOpenError CannotOpen(const FilePath& path) {
     return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8);
 }
@@ -37,4 +43,25 @@ inline EWriteError OldTextKeptIn(const FilePath& backup) {
     return EWriteError("Stream write error: the file could not be put back; its old text is in " +
                            ShownPath(backup),
                        MessageEncoding::Utf8);
+}
+
+// The file would be written in place, and no complete copy of its old text can be made first,
+// beside it or in the user's backups folder: nothing is written.
+inline EFCreateError NoRoomForBackup(const FilePath& path) {
+    return EFCreateError("Cannot save " + ShownPath(path) +
+                             ": there is no room for a backup copy of the old text",
+                         MessageEncoding::Utf8);
+}
+
+// A save of the file was cut off (a crash, a kill, a power cut) and left its backup copy.
+inline EReadError LeftBackupReport(const FilePath& path, const FilePath& backup) {
+    return EReadError("An interrupted save of " + ShownPath(path) +
+                          " left a backup copy of its old text in " + ShownPath(backup) +
+                          "; deleting that copy dismisses this report",
+                      MessageEncoding::Utf8);
+}
+
+// The question before a save over a file that another program changed since it was loaded.
+inline std::string ChangedOnDiskQuestion(const FilePath& path) {
+    return ShownPath(path) + " has changed on disk since it was loaded. Overwrite it?";
 }

@@ -3,12 +3,15 @@
 
 #include "app/form1.h"
 
+#include "app/fileerrors.h"
 #include "app/itemdbfile.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "flags/systemlocale.h"
 #include "record/scan.h"
 #include "toolkit/busywork.h"
+#include "toolkit/errorreport.h"
+#include "toolkit/question.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,7 +98,14 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     ListBoxI->SetLines(std::move(loaded.lines));
     ListBoxIClick(this);
     // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
-    // rest was left out before a save over the same file drops it.
+    // rest was left out before a save over the same file drops it. A backup copy left by an
+    // interrupted save is reported too, the one report after the other.
+    if (loaded.cutShort && loaded.leftBackup) {
+        ShowErrorReport(loaded.cutShort->message(), loaded.cutShort->encoding());
+    }
+    if (loaded.leftBackup) {
+        throw *loaded.leftBackup;
+    }
     if (loaded.cutShort) {
         throw *loaded.cutShort;
     }
@@ -106,9 +116,39 @@ void TForm1::ActionSaveDBExecute(QObject*) {
         return;
     }
     const FilePath path = SaveDialog1->FileName();
-    // The window only paints meanwhile, which reads the lines and changes none.
-    RunWhileBusy(BusyText("Saving", path.shown()),
-                 [&] { WriteItemDbFile(path, ListBoxI->Lines()); });
+    // Another program changed the file since it was loaded or saved here: its change is lost
+    // only if the user says so. Asked again should it change once more before the save.
+    SaveOptions options;
+    for (;;) {
+        if (const std::optional<FileIdentity> changed = ChangedOnDisk(path);
+            changed && changed != options.overwrite) {
+            if (!AskYesNo(QString::fromStdString(ChangedOnDiskQuestion(path)))) {
+                return;
+            }
+            options.overwrite = changed;
+        }
+        // The window only paints meanwhile, which reads the lines and changes none. The user's
+        // Cancel is heard until the new text is put in place; the file is then as it was, and
+        // nothing is reported.
+        SaveOutcome outcome = SaveOutcome::Saved;
+        RunWithProgress(
+            BusyText("Saving", path.shown()),
+            [&](BusyProgress& progress) {
+                options.progress = [&progress](std::uint64_t written, std::uint64_t total) {
+                    try {
+                        progress.report(written, total);
+                        return true;
+                    } catch (const WorkStopped&) {
+                        return false;
+                    }
+                };
+                outcome = WriteItemDbFile(path, ListBoxI->Lines(), options);
+            },
+            Stoppable::Yes);
+        if (outcome != SaveOutcome::ChangedOnDisk) {
+            return;
+        }
+    }
 }
 
 void TForm1::ListBoxIClick(QObject*) {

@@ -7,6 +7,8 @@
 #include "core/readtoend.h"
 #include "toolkit/filepath.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 struct LoadedItemDb {
@@ -15,6 +17,9 @@ struct LoadedItemDb {
     // say, and this report names the file and the line, so that the user knows not to save over
     // the file. It is for the caller to raise once the list shows the lines.
     std::optional<EReadError> cutShort;
+    // Set when a save of this file was interrupted and left a backup copy of its old text: the
+    // report gives the copy's path. Raised, like cutShort, once the list shows the lines.
+    std::optional<EReadError> leftBackup;
 };
 
 // Reads the file into lines, up to its end whatever size it reports (files under /proc report
@@ -22,13 +27,52 @@ struct LoadedItemDb {
 // file <path>". A file that cannot fit in the memory the system can actually give gives
 // EOutOfResources "Unable to insert a line" before any of it is read. On a failure no store is
 // returned, so the caller's list is unchanged. `progress` hears how far the read is, and may
-// throw to stop it: the exception passes out, and nothing is kept.
+// throw to stop it: the exception passes out, and nothing is kept. The file's identity is
+// remembered for this run (see ChangedOnDisk).
 LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress = {});
 
+// What the file system says a file is: which file, and which version of it.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0; // the last write, in the system's own units
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity the file at the path has now, when another program changed it since this run
+// last loaded it or wrote it; empty when it is as it was, when it is gone (a save loses nothing
+// then), or when this run never had it.
+std::optional<FileIdentity> ChangedOnDisk(const FilePath& path);
+
+struct SaveOptions {
+    // A changed file (see ChangedOnDisk) that the user agreed to overwrite, as it was when asked.
+    std::optional<FileIdentity> overwrite;
+    // Called as the text goes out, with the bytes written so far and all there are to write;
+    // false asks to stop. It is heard only until the new text is put in place: then the save
+    // completes.
+    std::function<bool(std::uint64_t written, std::uint64_t total)> progress;
+};
+
+enum class SaveOutcome {
+    Saved,
+    // The file changed on disk since it was loaded, and not into the one the user agreed to
+    // overwrite: nothing was written.
+    ChangedOnDisk,
+    // Stopped through the progress call: the file is exactly as a failed save leaves it, and
+    // there is nothing to report.
+    Cancelled,
+};
+
 // Writes every line followed by CR LF, and keeps all else the file had: its other names (hard
-// links), owner and group, mode with its special bits, ACL and extended attributes. A symbolic
-// link is followed to the file it names. A failure leaves an existing file exactly as it was:
-// EFCreateError "Cannot create file <path>" when the file cannot be created or written (a
-// read-only file, a file that is not a regular file, a symbolic link loop, a missing folder),
-// EWriteError "Stream write error" when writing stops short (a full disk).
-void WriteItemDbFile(const FilePath& path, const LineStore& lines);
+// links), owner and group, mode with its special bits, ACL, extended attributes and file
+// attributes. A symbolic link is followed to the file it names, except one that root does not
+// own while the program runs as root. Only the file examined is written: one swapped in
+// meanwhile is refused. Before any old byte is overwritten, a complete copy of the old text is
+// on disk beside the file or in the user's backups folder. A failure leaves an existing file
+// exactly as it was: EFCreateError "Cannot create file <path>" when the file cannot be created
+// or written (a read-only file, a file that is not a regular file, a symbolic link loop, a
+// missing folder), EWriteError "Stream write error" when writing stops short (a full disk, a
+// file size limit).
+SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
+                            const SaveOptions& options = {});

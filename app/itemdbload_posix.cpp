@@ -26,7 +26,9 @@ LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress)
     if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
-    return LoadedFromText(path, [&file, &status, &progress] {
+    LoadedItemDb loaded = LoadedFromText(path, [&file, &status, &progress] {
         return ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size), progress);
     });
+    NoteLoadedFile(path, CurrentIdentityOf(file.get()), loaded);
+    return loaded;
 }

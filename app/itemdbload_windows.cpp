@@ -18,9 +18,12 @@ LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) 
     if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK) {
         throw CannotOpen(path);
     }
-    return LoadedFromText(path, [&file, &progress] {
+    const FileIdentity identity = IdentityOf(file.get());
+    LoadedItemDb loaded = LoadedFromText(path, [&file, &progress] {
         std::optional<ByteBuffer> text = ReadToEnd(file.get(), progress);
         file.close();
         return text;
     });
+    NoteLoadedFile(path, identity, loaded);
+    return loaded;
 }

@@ -1,6 +1,7 @@
 #include "app/loadedtext.h"
 
 #include "app/fileerrors.h"
+#include "app/savesystem.h"
 
 #include <new>
 
@@ -12,12 +13,20 @@ LoadedItemDb LoadedFromText(const FilePath& path,
             throw CannotOpen(path);
         }
         std::size_t nulLine = 0;
-        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
+        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt,
+                            std::nullopt};
         if (nulLine != 0) {
             loaded.cutShort = CutShortAtNul(path, nulLine);
         }
         return loaded;
     } catch (const std::bad_alloc&) {
         throw EOutOfResources("Unable to insert a line");
+    }
+}
+
+void NoteLoadedFile(const FilePath& path, const FileIdentity& identity, LoadedItemDb& loaded) {
+    RememberIdentity(path, identity);
+    if (const std::optional<FilePath> backup = FindLeftBackup(path, identity)) {
+        loaded.leftBackup = LeftBackupReport(path, *backup);
     }
 }

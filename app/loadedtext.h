@@ -12,3 +12,7 @@
 // changed yet; a text or lines that memory cannot hold give "Unable to insert a line".
 LoadedItemDb LoadedFromText(const FilePath& path,
                             const std::function<std::optional<ByteBuffer>()>& read);
+
+// Remembers the identity of the file just loaded, for the question before a save over a file
+// that changed since, and finds the backup copy an interrupted save of it left, if any.
+void NoteLoadedFile(const FilePath& path, const FileIdentity& identity, LoadedItemDb& loaded);

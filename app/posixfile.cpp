@@ -1,5 +1,6 @@
 #include "app/posixfile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,4 +48,15 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {
         offset += put;
     }
     return true;
+}
+
+FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size),
+            std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+}
+
+FileIdentity CurrentIdentityOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? IdentityOf(status) : FileIdentity{};
 }

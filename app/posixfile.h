@@ -3,9 +3,11 @@
 // that closes itself, a read to the end of a file, and writes that finish what they start.
 
 #include "app/fileerrors.h"
+#include "app/itemdbfile.h"
 #include "core/linestore.h"
 #include "core/readtoend.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -35,8 +37,7 @@ std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported,
 // Writes all bytes at the offset, and advances it; false (errno set) when the write stops short.
 bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
 
-// The ending of the message for a path that lost bytes on the way through Qt and now fits more
-// than one file (see FindChangedName).
-inline const char* AmbiguousNameNote() {
-    return ": the name is not valid UTF-8, and more than one file matches it as shown";
-}
+// The identity of a file from its status, and of an open file as it stands (an empty one when
+// it cannot be had).
+FileIdentity IdentityOf(const struct stat& status);
+FileIdentity CurrentIdentityOf(int fd);

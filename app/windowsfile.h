@@ -3,6 +3,7 @@
 // itself, paths as Windows takes them, and reads and writes that finish what they start.
 
 #include "app/fileerrors.h"
+#include "app/itemdbfile.h"
 #include "core/linestore.h"
 #include "core/readtoend.h"
 
@@ -38,3 +39,7 @@ std::optional<ByteBuffer> ReadToEnd(HANDLE file, const ReadProgress& progress = 
 
 // Writes all bytes at the handle's position; false when the write stops short.
 bool WriteAll(HANDLE file, const char* bytes, std::size_t size);
+
+// The identity of the open file as it stands (see FileIdentity); an empty one when it cannot
+// be had.
+FileIdentity IdentityOf(HANDLE file);

@@ -41,3 +41,6 @@ TF_EXCEPTION_CLASS(EVariantOverflowError)
 TF_EXCEPTION_CLASS(EVariantTypeCastError)
 
 #undef TF_EXCEPTION_CLASS
+
+// What the report says when memory ran out where no message of the failing step was meant for it.
+inline constexpr const char* kOutOfMemory = "Out of memory";

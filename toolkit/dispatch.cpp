@@ -1,7 +1,7 @@
 #include "toolkit/dispatch.h"
 
-#include "toolkit/errorreport.h"
 #include "core/exceptions.h"
+#include "toolkit/errorreport.h"
 
 #include <new>
 
@@ -12,7 +12,7 @@ void dispatch(const std::function<void()>& handler) noexcept {
         } catch (const Exception& e) {
             ShowErrorReport(e.message(), e.encoding());
         } catch (const std::bad_alloc&) {
-            ShowErrorReport("Out of memory");
+            ShowErrorReport(kOutOfMemory);
         } catch (...) {
             ShowErrorReport(std::string());
         }

@@ -2,6 +2,7 @@
 
 #include "toolkit/bytes.h"
 #include "toolkit/errorreport.h"
+#include "toolkit/titlebar.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +18,7 @@ bool ShowQuestionBox(const std::string& caption, const std::string& text) {
     box.setDefaultButton(QMessageBox::No);
     box.setTextFormat(Qt::PlainText); // a line may hold '<': never read it as markup
     box.setWindowModality(Qt::ApplicationModal);
+    UseDialogTitleBar(box);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -2,10 +2,12 @@
 // can be cancelled, and a freshly loaded list starts at its top and answers Home. All through
 // real Qt events on a real window.
 
+#include "tests/support/files.h"
 #include "tests/support/formfixture.h"
 #include "toolkit/beep.h"
 #include "toolkit/busywork.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
@@ -140,6 +142,29 @@ private slots:
         QCOMPARE(fixture.line(0), std::string("100,Old"));
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), 1);
         QCOMPARE(fixture.form->LEI_ITEM->Text(), shown);
+        QCOMPARE(fixture.reportList(), QStringList());
+    }
+
+    // Cancel in the progress window stops a save before the new text is put in place: the file
+    // keeps its old bytes, nothing is left beside it, and no error is reported.
+    void cancelledSaveLeavesTheFile() {
+        FormFixture fixture;
+        QVERIFY(fixture.show());
+        fixture.load({"100,New", "101,Lines"});
+        const QString saved = fixture.dir.filePath("saved.txt");
+        QVERIFY(writeFile(saved, "old text\r\n"));
+        const QStringList before = QDir(fixture.dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const HoldWork hold(
+            [](QWidget* progress) {
+                QTest::mouseClick(progress->findChild<QPushButton*>("BusyCancel"), Qt::LeftButton);
+            },
+            true);
+        fixture.save->Next(saved);
+        fixture.form->ActionSaveDB->trigger();
+        QVERIFY(hold.released());
+        QCOMPARE(fileBytes(saved), std::string("old text\r\n"));
+        QCOMPARE(QDir(fixture.dir.path()).entryList(QDir::AllEntries | QDir::Hidden), before);
+        QCOMPARE(fixture.line(0), std::string("100,New"));
         QCOMPARE(fixture.reportList(), QStringList());
     }
 

@@ -4,6 +4,7 @@
 // namespace of their own are skipped, with the reason, where the machine has none.
 
 #include "app/itemdbfile.h"
+#include "app/savesystem.h"
 #include "core/exceptions.h"
 #include "tests/support/bytes.h"
 #include "tests/support/files.h"
@@ -23,8 +24,10 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -40,6 +43,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -229,6 +233,18 @@ QByteArray attributesText(const QByteArray& path) {
     return text;
 }
 
+// The file attributes (chattr) that a user may set, where the file system has them.
+QByteArray fileFlagsText(const QByteArray& path) {
+    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    int flags = 0;
+    const bool known = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return known ? " flags=" + QByteArray::number(flags & (FS_FL_USER_MODIFIABLE | FS_NOCOW_FL), 16)
+                 : QByteArray();
+}
+
 Snapshot snapshot(const QByteArray& folder) {
     Snapshot entries;
     QByteArrayList names = nativeEntriesOf(folder);
@@ -256,6 +272,7 @@ Snapshot snapshot(const QByteArray& folder) {
             entry.meta += " -> " + target.left(std::max<ssize_t>(size, 0));
         } else if (S_ISREG(status.st_mode)) {
             entry.content = readFile(QFile::decodeName(path));
+            entry.meta += fileFlagsText(path);
         }
         entries[name] = entry;
     }
@@ -312,6 +329,15 @@ public:
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
     ~Scene() {
+        // Immutable and append-only files could not be removed.
+        for (const QByteArray& file : flagged_) {
+            const int fd = open(file.constData(), O_RDONLY | O_NONBLOCK);
+            int none = 0;
+            if (fd >= 0) {
+                ioctl(fd, FS_IOC_SETFLAGS, &none);
+                close(fd);
+            }
+        }
         for (auto mount = mounted_.rbegin(); mount != mounted_.rend(); ++mount) {
             umount2(mount->constData(), MNT_DETACH);
         }
@@ -364,9 +390,31 @@ public:
             check(link(path(existing).constData(), path(name).constData()) == 0, "link " + name);
         }
     }
-    void symbolicLink(const QByteArray& name, const QByteArray& pointsTo) {
+    void symbolicLink(const QByteArray& name, const QByteArray& pointsTo, int uid = -1) {
         if (!skipped()) {
             check(symlink(pointsTo.constData(), path(name).constData()) == 0, "symlink " + name);
+            if (uid >= 0) {
+                check(lchown(path(name).constData(), static_cast<uid_t>(uid), gid_t(-1)) == 0,
+                      "lchown " + name);
+            }
+        }
+    }
+    // File attributes, as chattr sets them.
+    void flags(const QByteArray& name, int wanted) {
+        if (skipped()) {
+            return;
+        }
+        const int fd = open(path(name).constData(), O_RDONLY | O_NONBLOCK);
+        int present = 0;
+        if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &present) != 0) {
+            skipBecause("the file system here has no file attributes (chattr)");
+        } else {
+            int flags = present | wanted;
+            check(ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0, "chattr " + name);
+            flagged_.append(path(name));
+        }
+        if (fd >= 0) {
+            close(fd);
         }
     }
     void attribute(const QByteArray& name, const char* key, const QByteArray& value,
@@ -426,6 +474,32 @@ private:
     bool mounts_;
     QString noMounts_;
     QByteArrayList mounted_;
+    QByteArrayList flagged_;
+};
+
+// The saving user's own state folder ($XDG_STATE_HOME), where backup copies go when the file's
+// folder takes none: one per scene, owned by the user the save runs as.
+class UserState {
+public:
+    UserState(QByteArray folder, int uid, int gid) : folder_(std::move(folder)) {
+        mkdir(folder_.constData(), 0700);
+        if (uid >= 0 &&
+            chown(folder_.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) {
+            qWarning("cannot give the state folder away");
+        }
+    }
+    UserState(const UserState&) = delete;
+    UserState& operator=(const UserState&) = delete;
+    ~UserState() { removeTree(folder_); }
+
+    // In the saving process, before the save.
+    void use() const { setenv("XDG_STATE_HOME", folder_.constData(), 1); }
+    QByteArray backups() const { return folder_ + "/tallyforge/backups"; }
+    // The backup copies in it.
+    QByteArrayList leftovers() const { return nativeEntriesOf(backups()); }
+
+private:
+    QByteArray folder_;
 };
 
 using SceneSetup = std::function<void(Scene&)>;
@@ -437,7 +511,6 @@ struct Run {
     int gid = -1;
     QList<gid_t> groups;
     qint64 sizeLimit = 0;
-    bool killedAtLimit = false;
 };
 
 constexpr int kNobody = 65534;
@@ -445,7 +518,7 @@ constexpr int kOtherUser = 1; // daemon on Debian; only its number matters
 constexpr int kSecondGroup = 4242;
 constexpr int kThirdGroup = 4243;
 
-enum class Expect { Saved, Unchanged, KilledWithBackup };
+enum class Expect { Saved, Unchanged };
 
 } // namespace
 
@@ -483,6 +556,15 @@ private slots:
     void exactNameBesideOneShownAlike();
     void largeAndBinaryRoundTrip_data();
     void largeAndBinaryRoundTrip();
+    void saveStoppedAtEveryStep_data();
+    void saveStoppedAtEveryStep();
+    void onlyTheFileDecidedOn_data();
+    void onlyTheFileDecidedOn();
+    void earlierBackupIsKept();
+    void progressAndCancel_data();
+    void progressAndCancel();
+    void changedOnDisk_data();
+    void changedOnDisk();
 
 private:
     QString pathOf(const QString& name) const { return dir_.filePath(name); }
@@ -556,8 +638,10 @@ void TestItemDbFile::loadAndSave() {
     QFETCH(QByteArray, saved);
     QFETCH(int, nulLine);
 
+    // A target of its own per row: rewriting one this run saved would be another program's
+    // change, which a save does not overwrite unasked.
     const QString source = pathOf("source.txt");
-    const QString target = pathOf("target.txt");
+    const QString target = pathOf(QString("target-%1.txt").arg(QTest::currentDataTag()));
     QVERIFY(writeFile(source, text));
     QVERIFY(writeFile(target, "old contents, longer than the new ones\r\n"));
 
@@ -572,7 +656,7 @@ void TestItemDbFile::loadAndSave() {
                      QByteArray::number(nulLine) + ": the text after it was not loaded");
         QVERIFY(loaded.cutShort->encoding() == MessageEncoding::Utf8);
     }
-    WriteItemDbFile(target, loaded.lines);
+    QVERIFY(WriteItemDbFile(target, loaded.lines) == SaveOutcome::Saved);
     QCOMPARE(readFile(target), saved);
 }
 
@@ -662,15 +746,14 @@ void TestItemDbFile::saveReplacesAndKeepsPermissions_data() {
 
 void TestItemDbFile::saveReplacesAndKeepsPermissions() {
     QFETCH(int, mode);
-    const QString path = pathOf("kept.txt");
-    QFile::remove(path);
+    const QString path = pathOf(QString("kept-%1.txt").arg(mode, 0, 8));
     QVERIFY(writeFile(path, "an older and much longer item DB text\r\n"));
     const QByteArray native = QFile::encodeName(path);
     QCOMPARE(chmod(native.constData(), static_cast<mode_t>(mode)), 0);
 
     LineStore lines = storeOf("1\r\n2\r\n3\n");
     lines.replace(1, "two");
-    WriteItemDbFile(path, lines);
+    QVERIFY(WriteItemDbFile(path, lines) == SaveOutcome::Saved);
 
     QCOMPARE(readFile(path), QByteArray("1\r\ntwo\r\n3\r\n"));
     struct stat status {};
@@ -686,10 +769,9 @@ void TestItemDbFile::saveKeepsWhatTheFileHad_data() {
 
     const Run asSelf;
     const Run asNobody{kNobody, kNobody, {gid_t(kNobody)}};
-    // A full disk, as the file size limit of the saving process makes it: the write fails.
+    // A full disk, as the file size limit of the saving process makes it: the write fails, and
+    // the signal the limit sends, left as it is, does not end the program.
     const Run diskFullAt16k{-1, -1, {}, 16384};
-    // The same limit with its signal left as it is: it kills the process in the middle.
-    const Run killedAt16k{-1, -1, {}, 16384, true};
     const QByteArray saved = "no exception";
     const QByteArray writeError = "EWriteError: Stream write error";
     const QByteArray n250 = QByteArray(246, 'n') + ".txt";
@@ -797,17 +879,46 @@ void TestItemDbFile::saveKeepsWhatTheFileHad_data() {
             s.file("items.txt");
             s.hardLink("items.txt", "server-copy.txt");
         });
-    row("killed while writing in place", killedAt16k,
-        "killed by signal " + QByteArray::number(SIGXFSZ), Expect::KilledWithBackup, [](Scene& s) {
+    row("full disk while writing the backup (file size limit)", Run{-1, -1, {}, 2048},
+        "EFCreateError: Cannot save %path: there is no room for a backup copy of the old text",
+        Expect::Unchanged, [](Scene& s) {
             s.file("items.txt");
             s.hardLink("items.txt", "server-copy.txt");
+        });
+    row("file attributes (chattr +A +d)", asSelf, saved, Expect::Saved, [](Scene& s) {
+        s.file("items.txt");
+        s.flags("items.txt", FS_NOATIME_FL | FS_NODUMP_FL);
+    });
+    row("file attributes (chattr +A) and a second link", asSelf, saved, Expect::Saved,
+        [](Scene& s) {
+            s.file("items.txt");
+            s.hardLink("items.txt", "server-copy.txt");
+            s.flags("items.txt", FS_NOATIME_FL);
+        });
+    row("immutable file (chattr +i)", asSelf, "EFCreateError: Cannot create file %path",
+        Expect::Unchanged, [](Scene& s) {
+            s.needRoot("to make a file immutable");
+            s.file("items.txt");
+            s.flags("items.txt", FS_IMMUTABLE_FL);
+        });
+    row("append-only file (chattr +a)", asSelf, "EFCreateError: Cannot create file %path",
+        Expect::Unchanged, [](Scene& s) {
+            s.needRoot("to make a file append-only");
+            s.file("items.txt");
+            s.flags("items.txt", FS_APPEND_FL);
+        });
+    row("root saves through a link another user made", asSelf,
+        "EFCreateError: Cannot create file %path", Expect::Unchanged, [](Scene& s) {
+            s.needRoot("as the rule is root's");
+            s.file("real.txt");
+            s.symbolicLink("items.txt", "real.txt", kNobody);
         });
 }
 
 // Whatever the case, after the save the folder holds what it held before, entry by entry
-// (owner, group, mode, links, ACL and attributes), except that the file saved to, under every
-// name it has, holds the new text; a save that fails changes nothing at all; a save killed
-// halfway leaves a complete copy of the old text beside the file.
+// (owner, group, mode, links, ACL, attributes and file attributes), except that the file saved
+// to, under every name it has, holds the new text; a save that fails changes nothing at all;
+// and no backup copy stays behind in the user's own folder either.
 void TestItemDbFile::saveKeepsWhatTheFileHad() {
     QFETCH(Run, run);
     QFETCH(QByteArray, outcome);
@@ -828,7 +939,9 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
         const QByteArray newText = itemText(1000, "New"); // about 120 KB: beyond every limit
         const LineStore lines = storeOf(newText);
         const QByteArray target = scene.path(scene.target);
+        const UserState state(folder + "-state", run.uid, run.gid);
         const QByteArray report = runInChild([&] {
+            state.use();
             if (run.uid >= 0) {
                 if (setgroups(static_cast<std::size_t>(run.groups.size()),
                               run.groups.constData()) != 0 ||
@@ -838,7 +951,7 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
                 }
             }
             if (run.sizeLimit != 0) {
-                signal(SIGXFSZ, run.killedAtLimit ? SIG_DFL : SIG_IGN);
+                signal(SIGXFSZ, SIG_DFL);
                 const rlimit limit{rlim_t(run.sizeLimit), rlim_t(run.sizeLimit)};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -846,21 +959,9 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
         });
         QCOMPARE(report, QByteArray(outcome).replace("%path", target));
 
-        Snapshot after = snapshot(folder);
-        if (expect == Expect::KilledWithBackup) {
-            // One file more: the backup, the old text whole, named after the file.
-            QByteArrayList added;
-            for (const auto& [name, entry] : after) {
-                if (before.count(name) == 0) {
-                    added.append(name);
-                }
-            }
-            QCOMPARE(added.size(), 1);
-            QVERIFY(added[0].startsWith(scene.target + ".") && added[0].endsWith("~"));
-            QCOMPARE(digest(after[added[0]].content), digest(scene.oldText));
-            after.erase(added[0]);
-        }
+        const Snapshot after = snapshot(folder);
         QCOMPARE(metaOf(after), metaOf(before));
+        QCOMPARE(state.leftovers(), QByteArrayList()); // no backup copy stays
 
         // The names that must hold the new text: the one saved to and every name of its file.
         QByteArrayList changed = scene.written;
@@ -875,10 +976,6 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
             }
         }
         for (const auto& [name, entry] : after) {
-            if (expect == Expect::KilledWithBackup &&
-                entry.inode == before.at(scene.target).inode) {
-                continue; // written halfway
-            }
             const bool isNew = expect == Expect::Saved && changed.contains(name);
             if (!entry.meta.startsWith("file")) {
                 continue;
@@ -1226,6 +1323,487 @@ void TestItemDbFile::largeAndBinaryRoundTrip() {
     QVERIFY(saved == text); // QCOMPARE would print a hundred megabytes on failure
     QFile::remove(source);
     QFile::remove(target);
+}
+
+namespace {
+
+// What a stop in the middle of a save does to one step: the process is killed there, or the
+// step fails as a full disk, an I/O error or a file size limit would make it fail.
+enum class Stop { Kill, Fail };
+struct StepStop {
+    SaveStep step;
+    int occurrence; // the how-manieth time the step comes (the text goes out in pieces)
+    Stop how;
+};
+using StepStops = QList<StepStop>;
+
+// What a stopped save must leave: the old text whole under the file's name, the new text whole,
+// or a whole backup copy that the next load reports (the file itself then may hold anything).
+enum class Left { OldText, NewText, Backup };
+
+enum class SaveRoad { Rename, InPlace, InPlaceReadOnlyFolder };
+
+const char* stepName(SaveStep step) {
+    switch (step) {
+    case SaveStep::Decided:
+        return "decided";
+    case SaveStep::WriteNewText:
+        return "writing the new file";
+    case SaveStep::SyncNewText:
+        return "syncing the new file";
+    case SaveStep::PutInPlace:
+        return "putting the new file in place";
+    case SaveStep::WriteBackup:
+        return "writing the backup";
+    case SaveStep::NameBackup:
+        return "naming the backup";
+    case SaveStep::OverwriteText:
+        return "writing in place";
+    case SaveStep::FinishInPlace:
+        return "finishing in place";
+    case SaveStep::RestoreOldText:
+        return "putting the old text back";
+    }
+    return "?";
+}
+
+// Calls the hook's stops as they come; each one reached leaves a mark in `reached` (a file: a
+// killed process tells nothing else).
+SaveStepHook stopsHook(const StepStops& stops, const QByteArray& reached) {
+    auto seen = std::make_shared<std::map<SaveStep, int>>();
+    return [stops, reached, seen](SaveStep step) {
+        const int occurrence = ++(*seen)[step];
+        for (const StepStop& stop : stops) {
+            if (stop.step == step && stop.occurrence == occurrence) {
+                const QByteArray mark = reached + "-" + QByteArray::number(int(step));
+                close(open(mark.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+                if (stop.how == Stop::Kill) {
+                    raise(SIGKILL);
+                }
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+bool isBackupName(const QByteArray& name, const QByteArray& stem) {
+    const QByteArray base = stem + ".tallyforge-backup";
+    return name == base || (name.startsWith(base + "-") && name.mid(base.size() + 1).toInt() > 1);
+}
+
+int modeOf(const QByteArray& path) {
+    struct stat status {};
+    return stat(path.constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(StepStops)
+Q_DECLARE_METATYPE(Left)
+Q_DECLARE_METATYPE(SaveRoad)
+
+void TestItemDbFile::saveStoppedAtEveryStep_data() {
+    QTest::addColumn<SaveRoad>("road");
+    QTest::addColumn<StepStops>("stops");
+    QTest::addColumn<QByteArray>("outcome"); // %path: the file; %backup: the backup copy
+    QTest::addColumn<Left>("left");
+
+    const QByteArray killed = "killed by signal " + QByteArray::number(SIGKILL);
+    const QByteArray writeError = "EWriteError: Stream write error";
+    const QByteArray noBackup =
+        "EFCreateError: Cannot save %path: there is no room for a backup copy of the old text";
+    const auto row = [](const QString& name, SaveRoad road, const StepStops& stops,
+                        const QByteArray& outcome, Left left) {
+        QTest::newRow(qPrintable(name)) << road << stops << outcome << left;
+    };
+    const auto named = [](const char* road, const StepStops& stops) {
+        QStringList parts;
+        for (const StepStop& stop : stops) {
+            parts << QString("%1 %2%3")
+                         .arg(stop.how == Stop::Kill ? "killed" : "fails")
+                         .arg(stepName(stop.step))
+                         .arg(stop.occurrence > 1 ? " (piece 2)" : "");
+        }
+        return QString("%1: %2").arg(road, parts.join(", then "));
+    };
+
+    using S = SaveStep;
+    const auto rename = [&](const StepStops& stops, const QByteArray& outcome, Left left) {
+        row(named("rename", stops), SaveRoad::Rename, stops, outcome, left);
+    };
+    rename({{S::Decided, 1, Stop::Kill}}, killed, Left::OldText);
+    rename({{S::WriteNewText, 2, Stop::Kill}}, killed, Left::OldText);
+    rename({{S::WriteNewText, 2, Stop::Fail}}, writeError, Left::OldText);
+    rename({{S::SyncNewText, 1, Stop::Kill}}, killed, Left::OldText);
+    rename({{S::SyncNewText, 1, Stop::Fail}}, writeError, Left::OldText);
+    rename({{S::PutInPlace, 1, Stop::Kill}}, killed, Left::OldText);
+    // A rename refused: written in place instead.
+    rename({{S::PutInPlace, 1, Stop::Fail}}, "no exception", Left::NewText);
+
+    for (const SaveRoad road : {SaveRoad::InPlace, SaveRoad::InPlaceReadOnlyFolder}) {
+        const char* name = road == SaveRoad::InPlace ? "in place" : "in place, read-only folder";
+        const auto inPlace = [&](const StepStops& stops, const QByteArray& outcome, Left left) {
+            row(named(name, stops), road, stops, outcome, left);
+        };
+        inPlace({{S::Decided, 1, Stop::Kill}}, killed, Left::OldText);
+        inPlace({{S::WriteBackup, 1, Stop::Kill}}, killed, Left::OldText);
+        inPlace({{S::WriteBackup, 1, Stop::Fail}, {S::WriteBackup, 2, Stop::Fail}}, noBackup,
+                Left::OldText);
+        inPlace({{S::NameBackup, 1, Stop::Kill}}, killed, Left::OldText);
+        inPlace({{S::NameBackup, 1, Stop::Fail}, {S::NameBackup, 2, Stop::Fail}}, noBackup,
+                Left::OldText);
+        inPlace({{S::OverwriteText, 1, Stop::Kill}}, killed, Left::Backup);
+        inPlace({{S::OverwriteText, 2, Stop::Kill}}, killed, Left::Backup);
+        inPlace({{S::OverwriteText, 2, Stop::Fail}}, writeError, Left::OldText);
+        inPlace({{S::FinishInPlace, 1, Stop::Kill}}, killed, Left::Backup);
+        inPlace({{S::FinishInPlace, 1, Stop::Fail}}, writeError, Left::OldText);
+        inPlace({{S::OverwriteText, 2, Stop::Fail}, {S::RestoreOldText, 1, Stop::Kill}}, killed,
+                Left::Backup);
+        inPlace({{S::OverwriteText, 2, Stop::Fail}, {S::RestoreOldText, 1, Stop::Fail}},
+                writeError + ": the file could not be put back; its old text is in %backup",
+                Left::Backup);
+    }
+}
+
+// A save of a large text stopped at each step in turn, by a kill or a failure there, on each
+// road a save takes, leaves the old text whole under the file's name, or the new text whole, or
+// a whole backup copy, readable by the user alone, that the next load reports. Nothing else:
+// no half-written file under any name.
+void TestItemDbFile::saveStoppedAtEveryStep() {
+    QFETCH(SaveRoad, road);
+    QFETCH(StepStops, stops);
+    QFETCH(QByteArray, outcome);
+    QFETCH(Left, left);
+
+    const bool asNobody = road == SaveRoad::InPlaceReadOnlyFolder;
+    const QByteArray folder = QFile::encodeName(pathOf("stop-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder, mounts_, noMounts_);
+    if (asNobody) {
+        scene.needRoot("to save as a user whom the folder refuses (root writes anywhere)");
+        scene.file("items.txt", 0644, kNobody, kNobody);
+        scene.hardLink("items.txt", "server-copy.txt");
+        scene.folderMode(0555, kNobody, kNobody);
+    } else {
+        scene.file("items.txt");
+        if (road == SaveRoad::InPlace) {
+            scene.hardLink("items.txt", "server-copy.txt");
+        }
+    }
+    if (scene.skipped()) {
+        QSKIP(qPrintable(scene.skip));
+    }
+    QCOMPARE(scene.failures, QStringList());
+
+    const Snapshot before = snapshot(folder);
+    const QByteArray newText = itemText(30000, "New"); // about 2.6 MB: three pieces
+    const LineStore lines = storeOf(newText);
+    const QByteArray target = scene.path("items.txt");
+    const UserState state(folder + "-state", asNobody ? kNobody : -1, asNobody ? kNobody : -1);
+    // Marks of the steps reached, where the saving user may make them.
+    const QByteArray reached = folder + "-reached/step";
+    QCOMPARE(mkdir((folder + "-reached").constData(), 0777), 0);
+    QCOMPARE(chmod((folder + "-reached").constData(), 0777), 0);
+    const QByteArray report = runInChild([&] {
+        state.use();
+        if (asNobody) {
+            const gid_t groups[] = {gid_t(kNobody)};
+            if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                return QByteArray("cannot become the saving user");
+            }
+        }
+        SetSaveStepHook(stopsHook(stops, reached));
+        return ::outcome([&] { WriteItemDbFile(FilePath::fromNative(target), lines); });
+    });
+    for (const StepStop& stop : stops) {
+        const QByteArray mark = reached + "-" + QByteArray::number(int(stop.step));
+        QVERIFY2(QFile::exists(QFile::decodeName(mark)), stepName(stop.step)); // the step came
+    }
+    QVERIFY(removeTree(folder + "-reached"));
+
+    // The backup copies, beside the file or in the user's folder.
+    const Snapshot after = snapshot(folder);
+    QByteArrayList backups;
+    for (const auto& [name, entry] : after) {
+        if (before.count(name) == 0) {
+            QVERIFY2(isBackupName(name, "items.txt"), name.constData()); // nothing else
+            backups.append(folder + "/" + name);
+        }
+    }
+    struct stat status {};
+    QCOMPARE(stat(target.constData(), &status), 0);
+    const QByteArray id = QByteArray::number(qulonglong(status.st_dev)) + "-" +
+                          QByteArray::number(qulonglong(status.st_ino));
+    for (const QByteArray& name : state.leftovers()) {
+        QVERIFY2(isBackupName(name, "items.txt." + id), name.constData());
+        QCOMPARE(modeOf(state.backups()), 0700);
+        backups.append(state.backups() + "/" + name);
+    }
+    QCOMPARE(backups.size(), left == Left::Backup ? 1 : 0);
+    for (const QByteArray& backup : backups) {
+        QCOMPARE(digest(readFile(QFile::decodeName(backup))), digest(scene.oldText));
+        QCOMPARE(modeOf(backup), 0600);
+        QVERIFY(backup.startsWith(asNobody ? state.backups() : folder));
+    }
+    QCOMPARE(report,
+             QByteArray(outcome).replace("%path", target).replace("%backup", backups.value(0)));
+
+    // Every other entry as it was; the file's names hold the old text or the new one.
+    Snapshot rest = after;
+    for (const QByteArray& backup : backups) {
+        rest.erase(backup.mid(folder.size() + 1));
+    }
+    QCOMPARE(metaOf(rest), metaOf(before));
+    const QByteArray content = readFile(QFile::decodeName(target));
+    if (left == Left::OldText) {
+        QCOMPARE(digest(content), digest(scene.oldText));
+    } else if (left == Left::NewText) {
+        QCOMPARE(digest(content), digest(newText));
+    }
+
+    // The next load reports the backup copy, after reading the lines; without it, nothing.
+    setenv("XDG_STATE_HOME", (folder + "-state").constData(), 1);
+    LoadedItemDb loaded;
+    QCOMPARE(::outcome([&] { loaded = ReadItemDbFile(FilePath::fromNative(target)); }),
+             QByteArray("no exception"));
+    unsetenv("XDG_STATE_HOME");
+    if (backups.isEmpty()) {
+        QVERIFY(!loaded.leftBackup);
+    } else {
+        QVERIFY(loaded.leftBackup);
+        QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->message()),
+                 "An interrupted save of " + target + " left a backup copy of its old text in " +
+                     backups[0] + "; deleting that copy dismisses this report");
+    }
+    QVERIFY(removeTree(folder));
+}
+
+void TestItemDbFile::onlyTheFileDecidedOn_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<bool>("swapInLink"); // a symbolic link, else another file's hard link
+    QTest::newRow("rename, a link swapped in") << false << true;
+    QTest::newRow("rename, another file swapped in") << false << false;
+    QTest::newRow("in place, a link swapped in") << true << true;
+    QTest::newRow("in place, another file swapped in") << true << false;
+}
+
+// Between the examination of the file and its opening, another user replaces it in a folder
+// that user may write to, by a link to a file of root's or by another file: the save writes
+// neither, and says it cannot create the file.
+void TestItemDbFile::onlyTheFileDecidedOn() {
+    QFETCH(bool, inPlace);
+    QFETCH(bool, swapInLink);
+
+    const QByteArray folder = QFile::encodeName(pathOf("swap-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder, mounts_, noMounts_);
+    scene.file("items.txt");
+    if (inPlace) {
+        scene.hardLink("items.txt", "server-copy.txt");
+    }
+    const QByteArray secret = "root:only:secret\r\n";
+    const QByteArray victim = folder + "/victim.txt";
+    QVERIFY(writeFile(QFile::decodeName(victim), secret));
+    QCOMPARE(scene.failures, QStringList());
+    const QByteArray target = scene.path("items.txt");
+
+    SetSaveStepHook([&](SaveStep step) {
+        if (step == SaveStep::Decided) {
+            const QByteArray swap = folder + "/swap";
+            const int made = swapInLink ? symlink(victim.constData(), swap.constData())
+                                        : link(victim.constData(), swap.constData());
+            if (made != 0 || rename(swap.constData(), target.constData()) != 0) {
+                qWarning("cannot swap the file");
+            }
+        }
+        return false;
+    });
+    const QByteArray report = outcome(
+        [&] { WriteItemDbFile(FilePath::fromNative(target), storeOf(itemText(50, "New"))); });
+    SetSaveStepHook(nullptr);
+
+    QCOMPARE(report, "EFCreateError: " + expectedCreateError(QFile::decodeName(target)));
+    QCOMPARE(readFile(QFile::decodeName(victim)), secret);
+    QByteArrayList expected{"items.txt", "victim.txt"};
+    if (inPlace) {
+        expected.insert(1, "server-copy.txt");
+    }
+    QCOMPARE(nativeEntriesOf(folder), expected); // no backup, no new file left
+    if (inPlace) {
+        QCOMPARE(digest(readFile(QFile::decodeName(folder + "/server-copy.txt"))),
+                 digest(scene.oldText));
+    }
+    QVERIFY(removeTree(folder));
+}
+
+// A backup copy an earlier save left stays as it is: a later save, in place or not, whole or
+// stopped, neither overwrites nor removes it, and the load goes on reporting it until the user
+// deletes it.
+void TestItemDbFile::earlierBackupIsKept() {
+    const QByteArray folder = QFile::encodeName(pathOf("kept-backup"));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder, mounts_, noMounts_);
+    scene.file("items.txt");
+    scene.hardLink("items.txt", "server-copy.txt");
+    QCOMPARE(scene.failures, QStringList());
+    const QByteArray target = scene.path("items.txt");
+    const QByteArray earlier = target + ".tallyforge-backup";
+    const QByteArray earlierText = "// the old text of an earlier save\r\n";
+    QVERIFY(writeFile(QFile::decodeName(earlier), earlierText));
+    const QByteArray report = "An interrupted save of " + target +
+                              " left a backup copy of its old text in " + earlier +
+                              "; deleting that copy dismisses this report";
+
+    const LoadedItemDb loaded = ReadItemDbFile(FilePath::fromNative(target));
+    QVERIFY(loaded.leftBackup);
+    QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->message()), report);
+
+    QCOMPARE(outcome([&] {
+                 WriteItemDbFile(FilePath::fromNative(target), storeOf(itemText(40, "New")));
+             }),
+             QByteArray("no exception"));
+    QCOMPARE(nativeEntriesOf(folder),
+             (QByteArrayList{"items.txt", "items.txt.tallyforge-backup", "server-copy.txt"}));
+
+    // Killed with the text half written: its own copy beside the earlier one.
+    const QByteArray killed = runInChild([&] {
+        SetSaveStepHook([](SaveStep step) {
+            if (step == SaveStep::OverwriteText) {
+                raise(SIGKILL);
+            }
+            return false;
+        });
+        return outcome(
+            [&] { WriteItemDbFile(FilePath::fromNative(target), storeOf(itemText(60, "Newer"))); });
+    });
+    QCOMPARE(killed, "killed by signal " + QByteArray::number(SIGKILL));
+    QCOMPARE(nativeEntriesOf(folder),
+             (QByteArrayList{"items.txt", "items.txt.tallyforge-backup",
+                             "items.txt.tallyforge-backup-2", "server-copy.txt"}));
+    QCOMPARE(readFile(QFile::decodeName(earlier)), earlierText);
+    QCOMPARE(digest(readFile(QFile::decodeName(earlier + "-2"))), digest(itemText(40, "New")));
+
+    // Deleting the copies dismisses the report.
+    QVERIFY(QFile::remove(QFile::decodeName(earlier)));
+    const LoadedItemDb second = ReadItemDbFile(FilePath::fromNative(target));
+    QVERIFY(second.leftBackup);
+    QVERIFY(QByteArray::fromStdString(second.leftBackup->message())
+                .endsWith(earlier + "-2; deleting that copy dismisses this report"));
+    QVERIFY(QFile::remove(QFile::decodeName(earlier + "-2")));
+    QVERIFY(!ReadItemDbFile(FilePath::fromNative(target)).leftBackup);
+    QVERIFY(removeTree(folder));
+}
+
+void TestItemDbFile::progressAndCancel_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<int>("cancelAt"); // the progress call that asks to stop; 0: none does
+    QTest::addColumn<int>("outcome");  // SaveOutcome
+    QTest::newRow("rename, whole") << false << 0 << int(SaveOutcome::Saved);
+    QTest::newRow("rename, stopped at the first piece")
+        << false << 1 << int(SaveOutcome::Cancelled);
+    QTest::newRow("rename, stopped at the last piece") << false << 3 << int(SaveOutcome::Cancelled);
+    QTest::newRow("in place, whole") << true << 0 << int(SaveOutcome::Saved);
+    QTest::newRow("in place, stopped after the backup") << true << 1 << int(SaveOutcome::Cancelled);
+    QTest::newRow("in place, stopped halfway") << true << 3 << int(SaveOutcome::Cancelled);
+}
+
+// The progress call hears of every piece, up to all there is to write; a stop leaves the file
+// as a failed save leaves it, and nothing beside it, with an outcome of its own instead of an
+// error.
+void TestItemDbFile::progressAndCancel() {
+    QFETCH(bool, inPlace);
+    QFETCH(int, cancelAt);
+    QFETCH(int, outcome);
+
+    const QByteArray folder = QFile::encodeName(pathOf("progress-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder, mounts_, noMounts_);
+    scene.file("items.txt");
+    if (inPlace) {
+        scene.hardLink("items.txt", "server-copy.txt");
+    }
+    const QByteArrayList entries = nativeEntriesOf(folder);
+    const QByteArray newText = itemText(30000, "New"); // about 2.6 MB: three pieces
+    const QByteArray target = scene.path("items.txt");
+
+    QList<std::pair<std::uint64_t, std::uint64_t>> calls;
+    SaveOptions options;
+    options.progress = [&](std::uint64_t written, std::uint64_t total) {
+        calls.append({written, total});
+        return calls.size() != cancelAt;
+    };
+    SaveOutcome result = SaveOutcome::Saved;
+    QCOMPARE(::outcome([&] {
+                 result = WriteItemDbFile(FilePath::fromNative(target), storeOf(newText), options);
+             }),
+             QByteArray("no exception"));
+    QCOMPARE(int(result), outcome);
+
+    const std::uint64_t total =
+        std::uint64_t(newText.size()) + (inPlace ? std::uint64_t(scene.oldText.size()) : 0);
+    QVERIFY(!calls.isEmpty());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].second, total);
+        QVERIFY(i == 0 || calls[i].first > calls[i - 1].first);
+    }
+    QCOMPARE(nativeEntriesOf(folder), entries);
+    if (cancelAt == 0) {
+        QCOMPARE(calls.last().first, total);
+        QCOMPARE(digest(readFile(QFile::decodeName(target))), digest(newText));
+    } else {
+        QCOMPARE(calls.size(), cancelAt); // heard at once
+        QCOMPARE(digest(readFile(QFile::decodeName(target))), digest(scene.oldText));
+    }
+    QVERIFY(removeTree(folder));
+}
+
+void TestItemDbFile::changedOnDisk_data() {
+    QTest::addColumn<QString>("change"); // what another program does after the load
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("nothing") << "" << false;
+    QTest::newRow("rewrites the text") << "rewrite" << true;
+    QTest::newRow("replaces the file by a rename") << "replace" << true;
+    QTest::newRow("removes the file") << "remove" << false; // nothing to lose
+}
+
+// Another program's change after the load is seen, and not overwritten until the caller says
+// it may; the program's own save is no such change.
+void TestItemDbFile::changedOnDisk() {
+    QFETCH(QString, change);
+    QFETCH(bool, changed);
+
+    const QString path = pathOf("changed-" + QString::number(++scenes_) + ".txt");
+    QVERIFY(writeFile(path, "1101,Sword\r\n"));
+    ReadItemDbFile(path);
+    QVERIFY(!ChangedOnDisk(path));
+    if (change == "rewrite") {
+        QVERIFY(writeFile(path, "1101,Sword of another program\r\n"));
+    } else if (change == "replace") {
+        QVERIFY(writeFile(path + ".other", "1101,Sword of another program\r\n"));
+        QCOMPARE(rename(QFile::encodeName(path + ".other").constData(),
+                        QFile::encodeName(path).constData()),
+                 0);
+    } else if (change == "remove") {
+        QVERIFY(QFile::remove(path));
+    }
+    const QByteArray before = readFile(path);
+    const std::optional<FileIdentity> seen = ChangedOnDisk(path);
+    QCOMPARE(seen.has_value(), changed);
+
+    if (changed) {
+        QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::ChangedOnDisk);
+        QCOMPARE(readFile(path), before);
+        SaveOptions options;
+        options.overwrite = seen;
+        QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n"), options) == SaveOutcome::Saved);
+    } else {
+        QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::Saved);
+    }
+    QCOMPARE(readFile(path), QByteArray("2,Mine\r\n"));
+    QVERIFY(!ChangedOnDisk(path)); // its own save
+    QVERIFY(WriteItemDbFile(path, storeOf("3,Mine again\n")) == SaveOutcome::Saved);
+    QVERIFY(!ChangedOnDisk(path));
 }
 
 QTEST_GUILESS_MAIN(TestItemDbFile)

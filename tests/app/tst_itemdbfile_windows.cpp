@@ -3,6 +3,7 @@
 // hard links and devices.
 
 #include "app/itemdbfile.h"
+#include "app/savesystem.h"
 #include "tests/support/files.h"
 #include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
@@ -17,16 +18,20 @@
 
 namespace {
 
-std::wstring wide(const QString& path) { return QDir::toNativeSeparators(path).toStdWString(); }
+std::wstring wide(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
 
-QByteArray shown(const QString& path) { return QDir::toNativeSeparators(path).toUtf8(); }
+QByteArray shown(const QString& path) {
+    return QDir::toNativeSeparators(path).toUtf8();
+}
 
 // Another program's handle on a file, with the access and sharing it asked for.
 class OtherHandle {
 public:
     OtherHandle(const QString& path, DWORD access, DWORD share)
-        : handle_(CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0,
-                              nullptr)) {}
+        : handle_(
+              CreateFileW(wide(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
     ~OtherHandle() {
         if (isOpen()) {
             CloseHandle(handle_);
@@ -46,8 +51,8 @@ bool openableAlone(const QString& path) {
 BY_HANDLE_FILE_INFORMATION infoOf(const QString& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     const HANDLE file = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         GetFileInformationByHandle(file, &info);
         CloseHandle(file);
@@ -107,22 +112,26 @@ private slots:
             << QByteArrayList{"2301,\x1a\xe9t\xe9", "\xff\xfe"}
             << QByteArray("2301,\x1a\xe9t\xe9\r\n\xff\xfe\r\n");
         QTest::newRow("empty file") << QByteArray() << QByteArrayList{} << QByteArray();
-        QTest::newRow("NUL ends the text") << QByteArray("2401,A\r\n24\0" "02,B\r\n", 15)
-                                           << QByteArrayList{"2401,A", "24"}
-                                           << QByteArray("2401,A\r\n24\r\n");
+        QTest::newRow("NUL ends the text")
+            << QByteArray("2401,A\r\n24\0"
+                          "02,B\r\n",
+                          15)
+            << QByteArrayList{"2401,A", "24"} << QByteArray("2401,A\r\n24\r\n");
     }
     void loadAndSave() {
         QFETCH(QByteArray, text);
         QFETCH(QByteArrayList, lines);
         QFETCH(QByteArray, saved);
+        // A target of its own per row: rewriting one this run saved would be another program's
+        // change, which a save does not overwrite unasked.
         const QString source = dir_.filePath("source.txt");
-        const QString target = dir_.filePath("target.txt");
+        const QString target = dir_.filePath(QString("target-%1.txt").arg(QTest::currentDataTag()));
         QVERIFY(writeFile(source, text));
         QVERIFY(writeFile(target, "an older and longer text than any row saves\r\n"));
         const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
         const LoadedItemDb loaded = ReadItemDbFile(source);
         QCOMPARE(linesOf(loaded.lines), lines);
-        WriteItemDbFile(target, loaded.lines);
+        QVERIFY(WriteItemDbFile(target, loaded.lines) == SaveOutcome::Saved);
         QCOMPARE(readFile(target), saved);
         QCOMPARE(QDir(dir_.path()).entryList(QDir::Files), before); // nothing left beside
     }
@@ -209,16 +218,15 @@ private slots:
     void saveKeepsAttributes_data() {
         QTest::addColumn<uint>("attributes");
         QTest::newRow("hidden") << uint(FILE_ATTRIBUTE_HIDDEN);
-        QTest::newRow("hidden and system")
-            << uint(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+        QTest::newRow("hidden and system") << uint(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
         QTest::newRow("archive") << uint(FILE_ATTRIBUTE_ARCHIVE);
     }
     void saveKeepsAttributes() {
         QFETCH(uint, attributes);
-        const QString path = dir_.filePath("attributes.txt");
+        const QString path = dir_.filePath(QString("attributes-%1.txt").arg(attributes));
         QVERIFY(writeFile(path, "2801,Old and longer text\r\n"));
         QVERIFY(SetFileAttributesW(wide(path).c_str(), attributes));
-        WriteItemDbFile(path, storeOf("2801,New\n"));
+        QVERIFY(WriteItemDbFile(path, storeOf("2801,New\n")) == SaveOutcome::Saved);
         QCOMPARE(readFile(path), QByteArray("2801,New\r\n"));
         const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         QCOMPARE(uint(infoOf(path).dwFileAttributes & kept), attributes & kept);
@@ -249,6 +257,130 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("3001,New\r\n"));
         QCOMPARE(readFile(other), QByteArray("3001,New\r\n"));
         QCOMPARE(infoOf(path).nNumberOfLinks, DWORD{2});
+    }
+
+    // A save stopped by a failure at each step where one can come, on the replace and on the
+    // write in place (a second name), leaves the old text whole, or the new text whole, or a
+    // whole backup copy beside the file that the next load reports; nothing else beside it.
+    // (A process killed halfway is the POSIX test's; the steps are the same code.)
+    void saveFailingAtEveryStep_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::addColumn<QList<int>>("failing"); // SaveStep values, each failing once
+        QTest::addColumn<QByteArray>("outcome"); // %path: the file; %backup: the backup copy
+        QTest::addColumn<QByteArray>("left");    // old, new or backup
+        const QByteArray writeError = "EWriteError: Stream write error";
+        const auto steps = [](std::initializer_list<SaveStep> list) {
+            QList<int> values;
+            for (SaveStep step : list) {
+                values << int(step);
+            }
+            return values;
+        };
+        using S = SaveStep;
+        QTest::newRow("replace: writing the new file")
+            << false << steps({S::WriteNewText}) << writeError << QByteArray("old");
+        QTest::newRow("replace: syncing the new file")
+            << false << steps({S::SyncNewText}) << writeError << QByteArray("old");
+        QTest::newRow("replace refused: written in place")
+            << false << steps({S::PutInPlace}) << QByteArray("no exception") << QByteArray("new");
+        QTest::newRow("in place: the backup in neither place")
+            << true << steps({S::WriteBackup, S::WriteBackup})
+            << QByteArray("EFCreateError: Cannot save %path: there is no room for a backup copy "
+                          "of the old text")
+            << QByteArray("old");
+        QTest::newRow("in place: writing the text")
+            << true << steps({S::OverwriteText}) << writeError << QByteArray("old");
+        QTest::newRow("in place: finishing")
+            << true << steps({S::FinishInPlace}) << writeError << QByteArray("old");
+        QTest::newRow("in place: writing, and putting the old text back")
+            << true << steps({S::OverwriteText, S::RestoreOldText})
+            << writeError + ": the file could not be put back; its old text is in %backup"
+            << QByteArray("backup");
+    }
+    void saveFailingAtEveryStep() {
+        QFETCH(bool, inPlace);
+        QFETCH(QList<int>, failing);
+        QFETCH(QByteArray, outcome);
+        QFETCH(QByteArray, left);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        qputenv("LOCALAPPDATA", QDir::toNativeSeparators(folder.filePath("appdata")).toUtf8());
+        QVERIFY(QDir(folder.path()).mkpath("appdata"));
+        const QString path = folder.filePath("items.txt");
+        const QByteArray oldText = "3201,Old\r\n";
+        QVERIFY(writeFile(path, oldText));
+        if (inPlace && !CreateHardLinkW(wide(folder.filePath("copy.txt")).c_str(),
+                                        wide(path).c_str(), nullptr)) {
+            QSKIP("this file system has no hard links");
+        }
+        QByteArray newText;
+        for (int i = 0; i < 20000; ++i) {
+            newText += "3201,New line " + QByteArray::number(i) + ",{ bonus bStr,1; }\r\n";
+        }
+        QList<int> toFail = failing;
+        SetSaveStepHook([&](SaveStep step) { return toFail.removeOne(int(step)); });
+        const QByteArray report = ::outcome([&] { WriteItemDbFile(path, storeOf(newText)); });
+        SetSaveStepHook(nullptr);
+        QCOMPARE(toFail, QList<int>()); // every step came
+
+        QStringList extra = QDir(folder.path()).entryList(QDir::Files);
+        extra.removeAll("items.txt");
+        extra.removeAll("copy.txt");
+        const QString backup = extra.value(0);
+        QCOMPARE(extra,
+                 left == "backup" ? QStringList{"items.txt.tallyforge-backup"} : QStringList());
+        QCOMPARE(report, QByteArray(outcome)
+                             .replace("%path", shown(path))
+                             .replace("%backup", shown(folder.filePath(backup))));
+        if (left == "old") {
+            QCOMPARE(readFile(path), oldText);
+        } else if (left == "new") {
+            QVERIFY(readFile(path) == newText);
+        } else {
+            QCOMPARE(readFile(folder.filePath(backup)), oldText);
+            const LoadedItemDb loaded = ReadItemDbFile(path);
+            QVERIFY(loaded.leftBackup);
+            QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->message()),
+                     "An interrupted save of " + shown(path) +
+                         " left a backup copy of its old text in " +
+                         shown(folder.filePath(backup)) +
+                         "; deleting that copy dismisses this report");
+        }
+        QCOMPARE(QDir(folder.filePath("appdata")).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Between the examination of the file and its opening, another program puts another file
+    // under its name: the save writes neither.
+    void onlyTheFileDecidedOn_data() {
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("replace") << false;
+        QTest::newRow("in place") << true;
+    }
+    void onlyTheFileDecidedOn() {
+        QFETCH(bool, inPlace);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("items.txt");
+        const QString other = folder.filePath("other.txt");
+        QVERIFY(writeFile(path, "3301,Old\r\n"));
+        QVERIFY(writeFile(other, "3301,Another program's\r\n"));
+        if (inPlace && !CreateHardLinkW(wide(folder.filePath("copy.txt")).c_str(),
+                                        wide(path).c_str(), nullptr)) {
+            QSKIP("this file system has no hard links");
+        }
+        SetSaveStepHook([&](SaveStep step) {
+            if (step == SaveStep::Decided) {
+                MoveFileExW(wide(other).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING);
+            }
+            return false;
+        });
+        const QByteArray report = outcome([&] { WriteItemDbFile(path, storeOf("3301,New\n")); });
+        SetSaveStepHook(nullptr);
+        QCOMPARE(report, "EFCreateError: Cannot create file " + shown(path));
+        QCOMPARE(readFile(path), QByteArray("3301,Another program's\r\n"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 inPlace ? (QStringList{"copy.txt", "items.txt"}) : QStringList{"items.txt"});
     }
 
     // Names in any script, and paths longer than the old 260-character limit.

@@ -1,6 +1,7 @@
 // The window's life: the start-up load that comes before the window, loading and saving from
 // the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
 
+#include "app/savesystem.h"
 #include "tests/support/files.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/listlines.h"
@@ -242,6 +243,74 @@ private slots:
         QCOMPARE(f.reportList(), QStringList{"File " + QDir::toNativeSeparators(path) +
                                              " holds a NUL byte in line 3: the text after it was "
                                              "not loaded."});
+    }
+
+    // Another program changed the file after the load: the save asks first. Yes writes the
+    // list; No leaves the file and the list as they are, and reports nothing.
+    void changedOnDiskIsAsked_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void changedOnDiskIsAsked() {
+        QFETCH(bool, yes);
+        FormFixture f;
+        f.load({"// items", kFirst});
+        const QString path = f.dir.filePath("load.txt");
+        const QByteArray theirs = "// another program's text, longer than ours\r\n";
+        QVERIFY(writeFile(path, theirs));
+
+        f.answers.push_back(yes);
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+        QCOMPARE(f.questionList(),
+                 QStringList{QDir::toNativeSeparators(path) +
+                             " has changed on disk since it was loaded. Overwrite it?"});
+        QCOMPARE(readFile(path), yes ? "// items\r\n" + QByteArray(kFirst) + "\r\n" : theirs);
+        QCOMPARE(listLines(*f.form), (QStringList{"// items", kFirst}));
+        QVERIFY(f.reports.empty());
+    }
+
+    // The program's own writes are no change: neither a save nor the old text it put back after
+    // a failed one leads to the question.
+    void ownWritesAskNothing() {
+        FormFixture f;
+        f.load({"// items", kFirst});
+        const QString path = f.dir.filePath("load.txt");
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+        QVERIFY(f.reports.empty());
+
+        // Written in place, and failing there: the old text goes back.
+        SetSaveStepHook([](SaveStep step) {
+            return step == SaveStep::PutInPlace || step == SaveStep::OverwriteText;
+        });
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+        SetSaveStepHook(nullptr);
+        QCOMPARE(f.reportList(), QStringList{"Stream write error."});
+
+        f.save->Next(path);
+        f.form->ActionSaveDB->trigger();
+        QCOMPARE(f.questionList(), QStringList());
+        QCOMPARE(f.reportList(), QStringList{"Stream write error."});
+        QCOMPARE(readFile(path), "// items\r\n" + QByteArray(kFirst) + "\r\n");
+    }
+
+    // A backup copy left by an interrupted save is reported after the lines fill the list: where
+    // it is, and how to be rid of the report.
+    void leftBackupIsReported() {
+        FormFixture f;
+        const QString path = f.writeFile("items.txt", std::string("// weapons\r\n") + kFirst);
+        const QString backup = f.writeFile("items.txt.tallyforge-backup", "// the old text\r\n");
+        f.open->Next(path);
+        f.form->ActionLoadDB->trigger();
+        QCOMPARE(listLines(*f.form), (QStringList{"// weapons", kFirst}));
+        QCOMPARE(f.reportList(),
+                 QStringList{"An interrupted save of " + QDir::toNativeSeparators(path) +
+                             " left a backup copy of its old text in " +
+                             QDir::toNativeSeparators(backup) +
+                             "; deleting that copy dismisses this report."});
     }
 
     // A name that is not UTF-8 reaches the handlers with its bytes: the load reads that file,

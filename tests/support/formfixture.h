@@ -6,18 +6,23 @@
 #include "tests/support/files.h"
 #include "tests/support/scripteddialog.h"
 #include "toolkit/errorreport.h"
+#include "toolkit/question.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <deque>
+#include <fstream>
 #include <string>
 #include <vector>
 
 struct FormFixture {
     ScriptedFileDialog* open = nullptr;
     ScriptedFileDialog* save = nullptr;
-    std::vector<std::string> reports; // error reports, as shown (full-stop rule applied)
+    std::vector<std::string> reports;   // error reports, as shown (full-stop rule applied)
+    std::vector<std::string> questions; // questions asked, as shown
+    std::deque<bool> answers;           // the user's answers to them, Yes true; none left: No
     std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
 
@@ -25,6 +30,15 @@ struct FormFixture {
     explicit FormFixture(const QString& startup = QString()) {
         SetErrorReportDisplay(
             [this](const std::string&, const std::string& text) { reports.push_back(text); });
+        SetQuestionDisplay([this](const std::string&, const std::string& text) {
+            questions.push_back(text);
+            if (answers.empty()) {
+                return false;
+            }
+            const bool yes = answers.front();
+            answers.pop_front();
+            return yes;
+        });
         auto openDialog = std::make_unique<ScriptedFileDialog>();
         auto saveDialog = std::make_unique<ScriptedFileDialog>();
         open = openDialog.get();
@@ -36,13 +50,18 @@ struct FormFixture {
         }
         form = CreateForm1(std::move(openDialog), std::move(saveDialog));
     }
-    ~FormFixture() { SetErrorReportDisplay(nullptr); }
+    ~FormFixture() {
+        SetErrorReportDisplay(nullptr);
+        SetQuestionDisplay(nullptr);
+    }
 
     // The error reports as text, for comparing with QStringList literals.
-    QStringList reportList() const {
+    QStringList reportList() const { return listOf(reports); }
+    QStringList questionList() const { return listOf(questions); }
+    static QStringList listOf(const std::vector<std::string>& texts) {
         QStringList list;
-        for (const std::string& report : reports) {
-            list << QString::fromStdString(report);
+        for (const std::string& text : texts) {
+            list << QString::fromStdString(text);
         }
         return list;
     }

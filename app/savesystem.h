@@ -1,0 +1,135 @@
+#pragma once
+// The per-system primitives of the item DB save: small steps on the folder of the file, the
+// file itself, a new file for the text and a backup copy. What to do, and in which order, is
+// decided once for every system by the save policy (itemdbsave.cpp); the steps here only do.
+
+#include "app/itemdbfile.h"
+#include "core/linestore.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// A file the save writes: a new file for the text, a backup copy, or the target in place. It
+// is written from its start on; a file of the save's own that never got its name, or whose name
+// was not kept, is gone when this goes.
+class SaveFile {
+public:
+    SaveFile() = default;
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+    virtual ~SaveFile() = default;
+
+    // Writes the bytes after those written so far; false when the write stops short.
+    virtual bool write(const char* bytes, std::size_t size) = 0;
+    // The next write goes to the start of the file again.
+    virtual bool rewind() = 0;
+    // Cuts the file after the bytes written, puts back what writing took from the target (the
+    // set-id bits, file capabilities), and makes it all durable.
+    virtual bool finish() = 0;
+    // Which file this is, and its version, as it stands.
+    virtual std::optional<FileIdentity> identity() = 0;
+};
+
+// A backup copy that got its name: where it is, and a way to take it away again.
+class NamedBackup {
+public:
+    NamedBackup() = default;
+    NamedBackup(const NamedBackup&) = delete;
+    NamedBackup& operator=(const NamedBackup&) = delete;
+    virtual ~NamedBackup() = default;
+    virtual FilePath path() const = 0;
+    virtual void remove() = 0;
+};
+
+// How putting the new file under the target's name went.
+enum class PutInPlace {
+    Done,
+    // The name would not take it (a bind-mounted file, a sticky folder): the target is as it
+    // was, and can still be written in place.
+    Refused,
+    // Another file now has the name: nothing was changed.
+    NotTheFileExamined,
+};
+
+// Where a backup copy goes.
+enum class BackupPlace { BesideTheFile, UserFolder };
+
+// The folder of the file a save writes, opened once, and that file as it was examined. Every
+// later step works from this folder, so a folder or link renamed meanwhile changes nothing.
+class SaveFolder {
+public:
+    // Follows symbolic links to the file the path names (one that root does not own is not
+    // followed while the program runs as root) and opens its folder. Empty when the file cannot
+    // be created or written there at all.
+    static std::unique_ptr<SaveFolder> Open(const FilePath& path);
+
+    SaveFolder() = default;
+    SaveFolder(const SaveFolder&) = delete;
+    SaveFolder& operator=(const SaveFolder&) = delete;
+    virtual ~SaveFolder() = default;
+
+    // The target as examined: empty when no file has the name yet.
+    virtual std::optional<FileIdentity> target() const = 0;
+    // Whether the target may be written: a regular file, not read-only, nor immutable or
+    // append-only.
+    virtual bool targetWritable() const = 0;
+
+    // A new file for the text. For a replace it carries, while still empty, all the target has
+    // (owner, group, mode, attributes), and is empty (no file) when it cannot carry all of it
+    // or the target has another name that would keep the old text. For a new file, empty when
+    // the folder takes none.
+    virtual std::unique_ptr<SaveFile> createNewText(bool replacing) = 0;
+    // After the write: whether the new file still carries all the target has, once what
+    // writing took is given back. False when a rename would lose something.
+    virtual bool keepsAll(SaveFile& newText) = 0;
+    // Puts the complete new file under the target's name: over the target examined, or as a
+    // new name where there was none (never over a file created meanwhile).
+    virtual PutInPlace putInPlace(SaveFile& newText) = 0;
+
+    // The target, open to be read and written; empty when it cannot be opened so, or the file
+    // under the name is no longer the one examined.
+    virtual std::unique_ptr<SaveFile> openTarget() = 0;
+    // The target's bytes, from its start. Empty on a read error; std::bad_alloc when memory
+    // cannot hold them.
+    virtual std::optional<ByteBuffer> readTarget(SaveFile& target) = 0;
+    // Whether the file system seems to have room for the new text and, beside the file, for a
+    // backup copy of this size. A guess the write can still prove wrong.
+    virtual bool roomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) = 0;
+    // A new file for a backup copy of the target in the place given, readable by the saving
+    // user alone; empty when that place takes none.
+    virtual std::unique_ptr<SaveFile> createBackup(BackupPlace place) = 0;
+    // Gives the complete backup copy a name of its own, one that no earlier save left; empty
+    // when it cannot have one.
+    virtual std::unique_ptr<NamedBackup> nameBackup(SaveFile& backup) = 0;
+};
+
+// The identity of the file the path names now (links followed); empty when there is none.
+std::optional<FileIdentity> CurrentIdentity(const FilePath& path);
+
+// A backup copy of this file that an interrupted save left, beside it or in the user's backups
+// folder; empty when there is none.
+std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file);
+
+// Kept for this run: the identity of each file as this run last loaded or wrote it.
+void RememberIdentity(const FilePath& path, const FileIdentity& identity);
+std::optional<FileIdentity> RememberedIdentity(const FilePath& path);
+
+// The steps where a save can be stopped, for tests: a test hook is called before each, and
+// may stop the process there, change the files, or make the step fail as a full disk would.
+enum class SaveStep {
+    Decided,        // the target examined, nothing opened yet
+    WriteNewText,   // before each piece of the new file's text
+    SyncNewText,    // the new file complete, before it is made durable
+    PutInPlace,     // before the new file takes the target's name
+    WriteBackup,    // before the backup copy is written
+    NameBackup,     // the backup complete, before it gets its name
+    OverwriteText,  // before each piece of the text written in place
+    FinishInPlace,  // the text written in place, before it is cut and made durable
+    RestoreOldText, // the write in place failed: before the old text goes back
+};
+// Returns true to make the step fail.
+using SaveStepHook = std::function<bool(SaveStep)>;
+void SetSaveStepHook(SaveStepHook hook);
+bool SaveStepFails(SaveStep step);

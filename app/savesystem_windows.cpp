@@ -1,0 +1,493 @@
+// The save's steps on Windows handles. The file examined is known by its volume serial number
+// and file index, and every later open of it neither follows a link (FILE_FLAG_OPEN_REPARSE_POINT)
+// nor goes on with a file that is not that one. An existing file is replaced by ReplaceFileW,
+// which keeps the old file's security descriptor, attributes, creation time, streams and
+// identity; the new file gets the access list and attributes first, as Wine's ReplaceFileW keeps
+// neither. While the save has a file open, no other program may open it.
+
+#include "app/savesystem.h"
+
+#include "app/windowsfile.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The longest name (one path component) Windows file systems take, in UTF-16 units.
+constexpr std::size_t kLongestName = 255;
+// Leftovers are named for what they are: the file's name, the program's, and what they hold.
+constexpr wchar_t kNewTail[] = L".tallyforge-new";
+constexpr wchar_t kBackupTail[] = L".tallyforge-backup";
+constexpr std::size_t kRoomForNumber = 4;
+constexpr int kMostNumbered = 999;
+// The attributes a user sets on a file, which a new file does not have.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+            (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+            static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                      info.ftLastWriteTime.dwLowDateTime)};
+}
+
+bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+struct Where {
+    std::wstring folder; // with its closing backslash
+    std::wstring name;
+};
+
+Where split(const std::wstring& path) {
+    const std::size_t slash = path.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return {std::wstring(), path};
+    }
+    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+// The full path of the file behind an open handle, links followed.
+std::wstring finalPath(HANDLE file, const std::wstring& given) {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD size =
+            GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()), 0);
+        if (size == 0) {
+            return given;
+        }
+        if (size < path.size()) {
+            path.resize(size);
+            return path;
+        }
+        path.resize(size);
+    }
+}
+
+// The start of a leftover's name: the file's name, cut where the name would be too long with
+// `extra` units after it, never between the two halves of a character.
+std::wstring leftoverStem(const std::wstring& name, std::size_t extra) {
+    const std::size_t room = kLongestName > extra + kRoomForNumber
+                                 ? kLongestName - extra - kRoomForNumber
+                                 : std::size_t{0};
+    std::size_t keep = std::min(name.size(), room);
+    if (keep > 0 && keep < name.size() && IS_LOW_SURROGATE(name[keep])) {
+        --keep;
+    }
+    return name.substr(0, keep);
+}
+
+std::wstring numbered(const std::wstring& name, int number) {
+    return number == 1 ? name : name + L'-' + std::to_wstring(number);
+}
+
+std::wstring besideBackupName(const std::wstring& name) {
+    return leftoverStem(name, std::size(kBackupTail) - 1) + kBackupTail;
+}
+
+// Files of the same name from many folders meet in the user's folder: the name there holds the
+// file's volume and index too.
+std::wstring userBackupName(const std::wstring& name, const FileIdentity& file) {
+    const std::wstring tail =
+        L'.' + std::to_wstring(file.device) + L'-' + std::to_wstring(file.inode) + kBackupTail;
+    return leftoverStem(name, tail.size()) + tail;
+}
+
+// %LOCALAPPDATA%\Tallyforge\backups, made where missing: under the user's own profile, so only
+// the user (and administrators) may read it.
+std::wstring userBackupsFolder(bool make) {
+    wchar_t base[MAX_PATH];
+    const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    if (size == 0 || size >= MAX_PATH) {
+        return std::wstring();
+    }
+    const std::wstring program = std::wstring(base) + L"\\Tallyforge";
+    const std::wstring backups = program + L"\\backups";
+    if (make) {
+        CreateDirectoryW(program.c_str(), nullptr);
+        CreateDirectoryW(backups.c_str(), nullptr);
+    }
+    const DWORD attributes = GetFileAttributesW(backups.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return std::wstring();
+    }
+    return backups + L'\\';
+}
+
+bool exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
+           GetLastError() != ERROR_FILE_NOT_FOUND;
+}
+
+class WindowsFile : public SaveFile {
+public:
+    WindowsFile(HANDLE handle, std::wstring path, bool own)
+        : handle_(handle), path_(std::move(path)), own_(own) {}
+    ~WindowsFile() override {
+        handle_.close();
+        if (own_) {
+            DeleteFileW(path_.c_str());
+        }
+    }
+
+    bool write(const char* bytes, std::size_t size) override {
+        return WriteAll(handle_.get(), bytes, size);
+    }
+    bool rewind() override {
+        LARGE_INTEGER start{};
+        return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN) != 0;
+    }
+    bool finish() override {
+        return SetEndOfFile(handle_.get()) && FlushFileBuffers(handle_.get());
+    }
+    std::optional<FileIdentity> identity() override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (handle_.isOpen() && GetFileInformationByHandle(handle_.get(), &info)) {
+            identity_ = identityOf(info);
+        }
+        return identity_;
+    }
+
+    HANDLE handle() const { return handle_.get(); }
+    const std::wstring& path() const { return path_; }
+    // Closed, so that it can be moved; its identity stays known.
+    void close() {
+        identity();
+        handle_.close();
+    }
+    // The file went under another name, which is not ours to remove.
+    void moved() { own_ = false; }
+
+private:
+    FileHandle handle_;
+    std::wstring path_;
+    bool own_;
+    std::optional<FileIdentity> identity_;
+};
+
+// A file of the save's own in the folder, named for what it is, open for writing and for no one
+// else.
+std::unique_ptr<WindowsFile> createOwn(const std::wstring& folder, const std::wstring& stem) {
+    for (int number = 1; number <= kMostNumbered; ++number) {
+        const std::wstring path = folder + numbered(stem + kNewTail, number);
+        const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            return std::make_unique<WindowsFile>(file, path, true);
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// Moves the file to the first free name of the numbered ones, never over one that exists; the
+// path, or empty.
+std::wstring moveNumbered(WindowsFile& file, const std::wstring& folder, const std::wstring& name) {
+    file.close();
+    for (int number = 1; number <= kMostNumbered; ++number) {
+        const std::wstring path = folder + numbered(name, number);
+        if (MoveFileExW(file.path().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            file.moved();
+            return path;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    return std::wstring();
+}
+
+class WindowsBackup : public NamedBackup {
+public:
+    explicit WindowsBackup(std::wstring path) : path_(std::move(path)) {}
+    FilePath path() const override { return FromWide(path_); }
+    void remove() override { DeleteFileW(path_.c_str()); }
+
+private:
+    std::wstring path_;
+};
+
+class WindowsSaveFolder : public SaveFolder {
+public:
+    explicit WindowsSaveFolder(std::wstring path) : path_(std::move(path)) {}
+
+    // Finds what the path names, links followed. False when it cannot be written at all and
+    // is not missing either: a device, no access.
+    bool examine() {
+        FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!file.isOpen()) {
+            const DWORD error = GetLastError();
+            where_ = split(path_);
+            return error == ERROR_FILE_NOT_FOUND;
+        }
+        exists_ = true;
+        disk_ = GetFileType(file.get()) == FILE_TYPE_DISK;
+        if (!GetFileInformationByHandle(file.get(), &info_)) {
+            return false;
+        }
+        path_ = finalPath(file.get(), path_);
+        where_ = split(path_);
+        return true;
+    }
+
+    std::optional<FileIdentity> target() const override {
+        return exists_ ? std::optional<FileIdentity>(identityOf(info_)) : std::nullopt;
+    }
+
+    bool targetWritable() const override {
+        return exists_ && disk_ &&
+               (info_.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+    }
+
+    std::unique_ptr<SaveFile> createNewText(bool replacing) override {
+        if (!replacing) {
+            if (where_.name.empty() || where_.name.size() > kLongestName) {
+                return nullptr;
+            }
+            return createOwn(where_.folder, newStem());
+        }
+        if (info_.nNumberOfLinks != 1) {
+            return nullptr; // every other name would keep the old text
+        }
+        std::unique_ptr<WindowsFile> file = createOwn(where_.folder, newStem());
+        // ReplaceFileW carries the access list and attributes over itself; given to the new
+        // file first, they are kept also where it does not (Wine's keeps neither).
+        if (!file || !takeOver(file->path())) {
+            return nullptr; // a folder we may not create files in, or rights we may not give
+        }
+        return file;
+    }
+
+    bool keepsAll(SaveFile&) override { return true; }
+
+    PutInPlace putInPlace(SaveFile& newText) override {
+        auto& file = static_cast<WindowsFile&>(newText);
+        file.close();
+        if (!exists_) {
+            if (MoveFileExW(file.path().c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                file.moved();
+                return PutInPlace::Done;
+            }
+            const DWORD error = GetLastError();
+            return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
+                       ? PutInPlace::NotTheFileExamined
+                       : PutInPlace::Refused;
+        }
+        if (!stillTheTarget()) {
+            return PutInPlace::NotTheFileExamined;
+        }
+        // With a backup name, a replace that fails halfway leaves the old file under one of the
+        // two names, never under none: under a backup's name, which the next load reports.
+        std::wstring backup;
+        for (int number = 1; number <= kMostNumbered && backup.empty(); ++number) {
+            const std::wstring candidate =
+                where_.folder + numbered(besideBackupName(where_.name), number);
+            if (!exists(candidate)) {
+                backup = candidate;
+            }
+        }
+        if (backup.empty()) {
+            return PutInPlace::Refused;
+        }
+        if (ReplaceFileW(path_.c_str(), file.path().c_str(), backup.c_str(),
+                         REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
+            DeleteFileW(backup.c_str());
+            file.moved();
+            return PutInPlace::Done;
+        }
+        if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+            // The old file was moved to the backup name, and the new one did not take its
+            // place: the old one goes back, or stays under the backup's name.
+            MoveFileExW(backup.c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+        return PutInPlace::Refused;
+    }
+
+    std::unique_ptr<SaveFile> openTarget() override {
+        // Read and write, shared with no one, and not through a link put there meanwhile.
+        const HANDLE handle = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return nullptr;
+        }
+        auto file = std::make_unique<WindowsFile>(handle, path_, false);
+        BY_HANDLE_FILE_INFORMATION now{};
+        if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &now) ||
+            (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !sameFile(now, info_)) {
+            return nullptr;
+        }
+        return file;
+    }
+
+    std::optional<ByteBuffer> readTarget(SaveFile& target) override {
+        return ReadToEnd(static_cast<WindowsFile&>(target).handle());
+    }
+
+    bool roomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
+        LARGE_INTEGER size{};
+        if (!GetFileSizeEx(static_cast<WindowsFile&>(target).handle(), &size)) {
+            return true;
+        }
+        ULARGE_INTEGER free{};
+        const std::wstring folder = where_.folder.empty() ? L"." : where_.folder;
+        if (!GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr)) {
+            return true; // not known: the write will tell
+        }
+        const auto oldSize = static_cast<std::uint64_t>(size.QuadPart);
+        const std::uint64_t grown = newSize > oldSize ? newSize - oldSize : 0;
+        return grown + besideBackup <= free.QuadPart;
+    }
+
+    std::unique_ptr<SaveFile> createBackup(BackupPlace place) override {
+        backupPlace_ = place;
+        if (place == BackupPlace::BesideTheFile) {
+            return createOwn(where_.folder, leftoverStem(where_.name, std::size(kNewTail) - 1));
+        }
+        userFolder_ = userBackupsFolder(true);
+        if (userFolder_.empty()) {
+            return nullptr;
+        }
+        return createOwn(userFolder_, leftoverStem(where_.name, std::size(kNewTail) - 1));
+    }
+
+    std::unique_ptr<NamedBackup> nameBackup(SaveFile& backup) override {
+        auto& file = static_cast<WindowsFile&>(backup);
+        const bool beside = backupPlace_ == BackupPlace::BesideTheFile;
+        const std::wstring path =
+            beside
+                ? moveNumbered(file, where_.folder, besideBackupName(where_.name))
+                : moveNumbered(file, userFolder_, userBackupName(where_.name, identityOf(info_)));
+        if (path.empty()) {
+            return nullptr;
+        }
+        return std::make_unique<WindowsBackup>(path);
+    }
+
+private:
+    std::wstring newStem() const { return leftoverStem(where_.name, std::size(kNewTail) - 1); }
+
+    bool stillTheTarget() const {
+        FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION now{};
+        return file.isOpen() && GetFileInformationByHandle(file.get(), &now) &&
+               sameFile(now, info_);
+    }
+
+    // Gives the new file the old one's access list (with its protection from inheritance) and
+    // attributes. False when that cannot be had: then only a write in place keeps them.
+    bool takeOver(const std::wstring& fresh) const {
+        const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
+        DWORD needed = 0;
+        GetFileSecurityW(path_.c_str(), what, nullptr, 0, &needed);
+        std::vector<unsigned char> descriptor(needed);
+        if (needed == 0 ||
+            !GetFileSecurityW(path_.c_str(), what, descriptor.data(), needed, &needed)) {
+            return false;
+        }
+        SECURITY_DESCRIPTOR_CONTROL control = 0;
+        DWORD revision = 0;
+        if (!GetSecurityDescriptorControl(descriptor.data(), &control, &revision)) {
+            return false;
+        }
+        const SECURITY_INFORMATION protection = (control & SE_DACL_PROTECTED) != 0
+                                                    ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                    : UNPROTECTED_DACL_SECURITY_INFORMATION;
+        const DWORD attributes = info_.dwFileAttributes & kKeptAttributes;
+        return SetFileSecurityW(fresh.c_str(), what | protection, descriptor.data()) &&
+               SetFileAttributesW(fresh.c_str(),
+                                  attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+    }
+
+    std::wstring path_;
+    Where where_;
+    bool exists_ = false;
+    bool disk_ = false;
+    BY_HANDLE_FILE_INFORMATION info_{};
+    BackupPlace backupPlace_ = BackupPlace::BesideTheFile;
+    std::wstring userFolder_;
+};
+
+std::optional<std::wstring> findNumbered(const std::wstring& folder, const std::wstring& name) {
+    for (int number = 1; number <= kMostNumbered; ++number) {
+        const std::wstring path = folder + numbered(name, number);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            if (number > 1) {
+                break;
+            }
+            continue;
+        }
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return path;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::unique_ptr<SaveFolder> SaveFolder::Open(const FilePath& path) {
+    if (path.isEmpty()) {
+        return nullptr;
+    }
+    auto folder = std::make_unique<WindowsSaveFolder>(WidePath(path));
+    if (!folder->examine()) {
+        return nullptr;
+    }
+    return folder;
+}
+
+std::optional<FileIdentity> CurrentIdentity(const FilePath& path) {
+    FileHandle file(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &info)) {
+        return std::nullopt;
+    }
+    return identityOf(info);
+}
+
+FileIdentity IdentityOf(HANDLE file) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info) ? identityOf(info) : FileIdentity{};
+}
+
+std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
+    std::wstring wide = WidePath(path);
+    {
+        FileHandle opened(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr));
+        if (opened.isOpen()) {
+            wide = finalPath(opened.get(), wide);
+        }
+    }
+    const Where where = split(wide);
+    if (const auto beside = findNumbered(where.folder, besideBackupName(where.name))) {
+        return FromWide(*beside);
+    }
+    const std::wstring users = userBackupsFolder(false);
+    if (!users.empty()) {
+        if (const auto kept = findNumbered(users, userBackupName(where.name, file))) {
+            return FromWide(*kept);
+        }
+    }
+    return std::nullopt;
+}
