@@ -274,7 +274,9 @@ private slots:
         w.key(Qt::Key_F, Qt::ControlModifier);
         FindWindow* find = w.form().FindWindow1;
         QTRY_VERIFY(find->isActiveWindow());
-        QTest::keyClicks(find->FindText, text);
+        for (const QChar c : text) {
+            typeKey(find->FindText, QString(c));
+        }
         QCOMPARE(find->FindText->text(), text);
         QTest::mouseClick(find->FindNext, Qt::LeftButton);
         QCOMPARE(w.selected(), found);

@@ -25,14 +25,6 @@ std::string Record(const std::string& name, const std::string& jname,
     return "501," + name + "," + jname + ",4,100,50,60,25,0,1,2,16514,0,2,34,1,10,1,3," + script;
 }
 
-// A key press and release that types `text`, as a keyboard of that language does.
-void TypeKey(QWidget* target, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
 // What an input method sends when the user has composed `text` (how Korean arrives).
 void CommitText(QWidget* target, const QString& text) {
     QInputMethodEvent composing(text, {});
@@ -133,9 +125,9 @@ private slots:
         for (Edit* edit : {f.form->LEI_NAME, f.form->LEI_JNAME}) {
             clickOn(edit);
             QTest::keyClick(edit, Qt::Key_End);
-            TypeKey(edit, typed);
+            typeKey(edit, typed);
             CommitText(edit, typed);
-            TypeKey(edit, outside);
+            typeKey(edit, outside);
             CommitText(edit, outside);
         }
         const std::string added = typedBytes.toStdString() + typedBytes.toStdString();
@@ -160,14 +152,14 @@ private slots:
         retype(f.form->LEI_NAME, QString());
         Counting counting;
         for (int i = 0; i <= fit; ++i) {
-            TypeKey(f.form->LEI_NAME, typed);
+            typeKey(f.form->LEI_NAME, typed);
         }
         QCOMPARE(f.form->LEI_NAME->text(), typed.repeated(fit));
         QCOMPARE(counting.beeps, 1);
 
         // A character that would end past the limit is refused whole, by key or input method.
         retype(f.form->LEI_JNAME, QString(23, 'j'));
-        TypeKey(f.form->LEI_JNAME, typed);
+        typeKey(f.form->LEI_JNAME, typed);
         CommitText(f.form->LEI_JNAME, typed);
         const QString jname = size == 1 ? QString(23, 'j') + typed : QString(23, 'j');
         QCOMPARE(f.form->LEI_JNAME->text(), jname);
@@ -229,7 +221,7 @@ private slots:
         const QString fromOutside = QString("z") + QChar(0xF7C7);
         QApplication::clipboard()->setText(fromOutside);
         QTest::keyClick(f.form->LEI_JNAME, Qt::Key_V, Qt::ControlModifier);
-        TypeKey(f.form->LEI_JNAME, QString(QChar(0xF7FF)));
+        typeKey(f.form->LEI_JNAME, QString(QChar(0xF7FF)));
         QCOMPARE(bytes(f.line(0)), bytes(Record(odd, odd)));
         QCOMPARE(counting.beeps, 2);
     }

@@ -15,6 +15,15 @@ inline void clickBox(QWidget* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
+// A key press and release that types `text`, as a keyboard of that language does: QTest's own
+// key clicks know only ASCII.
+inline void typeKey(QWidget* target, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
 // Clicks into the edit, selects its whole text and types `text` over it, key by key.
 inline void retype(QLineEdit* edit, const QString& text) {
     clickOn(edit);

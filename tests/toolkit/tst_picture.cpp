@@ -80,9 +80,18 @@ private slots:
         QWidget parent;
         Picture picture(&parent, "Image1");
         picture.SetPicture(kFigure);
-        const QPixmap drawing = picture.PixmapFor(ratio);
-        QCOMPARE(drawing.size(), (QSizeF(174, 129) * ratio).toSize());
-        QCOMPARE(drawing.deviceIndependentSize(), QSizeF(drawing.size()) / ratio);
+        picture.setGeometry(0, 0, 200, 150);
+        // Rendered on magenta without the window's background: what the figure leaves shows.
+        QPixmap target(picture.size() * ratio);
+        target.setDevicePixelRatio(ratio);
+        target.fill(Qt::magenta);
+        picture.render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
+        QImage shown = target.toImage().convertToFormat(QImage::Format_RGB32);
+        const QSize figure = (QSizeF(174, 129) * ratio).toSize();
+        const QRgb magenta = QColor(Qt::magenta).rgb();
+        QVERIFY(shown.pixel(figure.width() - 1, figure.height() - 1) != magenta);
+        QCOMPARE(shown.pixel(figure.width(), figure.height() - 1), magenta);
+        QCOMPARE(shown.pixel(figure.width() - 1, figure.height()), magenta);
     }
 };
 
