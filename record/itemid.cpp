@@ -1,6 +1,7 @@
 #include "record/itemid.h"
 
 #include "core/exceptions.h"
+#include "record/inttext.h"
 #include "record/itemline.h"
 #include "record/scan.h"
 
