@@ -23,13 +23,15 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // How many characters of a line the question before its removal quotes.
 constexpr int kQuotedCharacters = 60;
 
 QAction* MakeAction(QObject* parent, const char* name, const char* text, const QKeySequence& key) {
-    auto* action = new QAction(text, parent);
+    auto* action = new QAction(QLatin1String(text), parent);
     action->setObjectName(name);
     action->setShortcut(key);
     return action;
@@ -38,7 +40,7 @@ QAction* MakeAction(QObject* parent, const char* name, const char* text, const Q
 } // namespace
 
 void TForm1::buildEditMenu() {
-    Edit1 = menuBar()->addMenu("&Edit");
+    Edit1 = menuBar()->addMenu(u"&Edit"_s);
     Edit1->setObjectName("Edit1");
     ActionFind = MakeAction(this, "ActionFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
     ActionFindNext = MakeAction(this, "ActionFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
@@ -138,7 +140,7 @@ void TForm1::findLine(bool forwards) {
 }
 
 void TForm1::ActionGoToItemIdExecute(QObject*) {
-    const std::optional<QString> digits = AskDigits("Go to Item ID", "&Item ID:");
+    const std::optional<QString> digits = AskDigits(u"Go to Item ID"_s, u"&Item ID:"_s);
     if (!digits) {
         return;
     }
@@ -185,7 +187,7 @@ void TForm1::ActionDeleteLineExecute(QObject*) {
     const QString quoted =
         ToQt(line.substr(0, std::min<std::size_t>(line.size(), 2 * kQuotedCharacters)))
             .left(kQuotedCharacters);
-    if (!AskYesNo(QString("Delete line %1: %2?").arg(QString::number(selected + 1), quoted))) {
+    if (!AskYesNo(u"Delete line %1: %2?"_s.arg(QString::number(selected + 1), quoted))) {
         return;
     }
     ListBoxI->DeleteLine(index);

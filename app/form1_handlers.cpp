@@ -15,11 +15,13 @@
 #include <QFileInfo>
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What the progress window says while a file of millions of lines is read or written.
 QString BusyText(const char* doing, const QString& path) {
-    return QString("%1 %2%3").arg(doing, QFileInfo(path).fileName(), QChar(0x2026));
+    return u"%1 %2%3"_s.arg(QLatin1String(doing), QFileInfo(path).fileName(), QChar(0x2026));
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QIcon>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const char* const kApplicationTitle = "Tallyforge - Velmora ITEM DB Editor by Brannock";
 }
@@ -35,12 +37,12 @@ int RunTallyforge(int argc, char** argv) {
     try {
         InitTallyforgeResources();
         SetApplicationTitle(kApplicationTitle);
-        QApplication::setApplicationName("Tallyforge");
-        QApplication::setApplicationVersion(TF_VERSION_STRING);
+        QApplication::setApplicationName(u"Tallyforge"_s);
+        QApplication::setApplicationVersion(QLatin1String(TF_VERSION_STRING));
         // Every size, so that a scaled screen or a large task switcher gets a sharp one.
         QIcon icon;
         for (int size : {16, 32, 48, 64, 128, 256}) {
-            icon.addFile(QString(":/icons/tallyforge-%1.png").arg(size), QSize(size, size));
+            icon.addFile(u":/icons/tallyforge-%1.png"_s.arg(size), QSize(size, size));
         }
         QApplication::setWindowIcon(icon);
 
