@@ -130,12 +130,12 @@ constexpr ListSpec kLists[] = {
 constexpr int FieldNotShownOnce() {
     FieldTally tally;
     for (const EditSpec& row : kEdits) {
-        tally.add(row.field);
+        tally.Add(row.field);
     }
     for (const ListSpec& row : kLists) {
-        tally.add(row.field);
+        tally.Add(row.field);
     }
-    return tally.fieldNotOnce();
+    return tally.FieldNotOnce();
 }
 static_assert(FieldNotShownOnce() == 0, "each field 1 to 20 is shown by exactly one control");
 
@@ -151,12 +151,12 @@ constexpr std::array kTabFieldsAfterBoxes = {FieldLoc, FieldUpper, FieldRefineab
 constexpr int FieldNotTabbedOnce() {
     FieldTally tally;
     for (const int field : kTabFieldsBeforeBoxes) {
-        tally.add(field);
+        tally.Add(field);
     }
     for (const int field : kTabFieldsAfterBoxes) {
-        tally.add(field);
+        tally.Add(field);
     }
-    return tally.fieldNotOnce();
+    return tally.FieldNotOnce();
 }
 static_assert(FieldNotTabbedOnce() == 0, "the tab chain passes each field 1 to 20 exactly once");
 
@@ -208,18 +208,18 @@ TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialo
     setObjectName("Form1");
     setWindowTitle(QLatin1String(kCaption));
     setFont(FormFont());
-    buildMenu();
-    buildControls();
-    buildEditMenu();
-    bindHandlers();
-    setTabOrder();
+    BuildMenu();
+    BuildControls();
+    BuildEditMenu();
+    BindHandlers();
+    ChainTabOrder();
     move(226, 122);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::buildMenu() {
+void TForm1::BuildMenu() {
     File1 = menuBar()->addMenu(u"&File"_s);
     File1->setObjectName("File1");
     ActionLoadDB = new QAction(u"&Load Item DB"_s, this);
@@ -235,7 +235,7 @@ void TForm1::buildMenu() {
     SaveDB1 = ActionSaveDB;
 }
 
-void TForm1::buildControls() {
+void TForm1::BuildControls() {
     auto* client = new ClientArea(this);
     client->setObjectName("ClientArea");
     setCentralWidget(client);
@@ -268,12 +268,12 @@ void TForm1::buildControls() {
     GBI_JOBS = new QGroupBox(u"Classes, Professions"_s, client);
     GBI_JOBS->setObjectName("GBI_JOBS");
     GBI_JOBS->setGeometry(215, 24, kJobsGroupWidth, kJobsGroupHeight);
-    buildClassBoxes();
+    BuildClassBoxes();
 
     GroupBox1 = new QGroupBox(u"Place for equipment"_s, client);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(17, 237, kPlaceGroupWidth, kPlaceGroupHeight);
-    buildPlaceBoxes();
+    BuildPlaceBoxes();
 
     // The group boxes and the boxes in them take the classic look; the style lives with the form.
     auto* style = new FormStyle;
@@ -285,13 +285,13 @@ void TForm1::buildControls() {
         }
     }
 
-    client->OnResize = [this](QSize size) { anchor(size); };
+    client->OnResize = [this](QSize size) { Anchor(size); };
 }
 
 const std::array<CheckBox * TForm1::*, 4> TForm1::kUpperFlagMembers{
     &TForm1::CBI_B, &TForm1::CBI_U, &TForm1::CBI_L21, &TForm1::CBI_L22};
 
-UpperFlagBoxes TForm1::upperFlagBoxes() const {
+UpperFlagBoxes TForm1::MakeUpperFlagBoxes() const {
     UpperFlagBoxes boxes{};
     for (std::size_t bit = 0; bit < boxes.size(); ++bit) {
         boxes[bit] = this->*kUpperFlagMembers[bit];
@@ -299,7 +299,7 @@ UpperFlagBoxes TForm1::upperFlagBoxes() const {
     return boxes;
 }
 
-void TForm1::buildClassBoxes() {
+void TForm1::BuildClassBoxes() {
     for (const BoxSpec& row : kClassBoxes) {
         CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
@@ -309,7 +309,7 @@ void TForm1::buildClassBoxes() {
     CBI_CHECKALL = MakeBox(GBI_JOBS, kCheckAllBox);
 }
 
-void TForm1::buildPlaceBoxes() {
+void TForm1::BuildPlaceBoxes() {
     Image1 = new Picture(GroupBox1, u"Image1"_s); // first, so that the boxes lie over it
     Image1->setGeometry(6, 14, 185, 129);
     Image1->setAccessibleName(u"Figure of the equipment places"_s);
@@ -322,14 +322,14 @@ void TForm1::buildPlaceBoxes() {
     }
 }
 
-void TForm1::anchor(QSize client) {
+void TForm1::Anchor(QSize client) {
     // ListBoxI keeps its right and bottom edges 5 and 8 pixels from the client area's; LEI_ITEM
     // keeps its right edge 5 pixels from it.
     ListBoxI->setGeometry(456, 32, client.width() - 456 - 5, client.height() - 32 - 8);
     LEI_ITEM->setGeometry(88, 0, client.width() - 88 - 5, 21);
 }
 
-FieldControls TForm1::fieldControls() const {
+FieldControls TForm1::MakeFieldControls() const {
     std::array<FieldControl, kFieldCount> controls{};
     for (const EditSpec& row : kEdits) {
         if (row.field != kNoField) {
@@ -342,11 +342,11 @@ FieldControls TForm1::fieldControls() const {
     return FieldControls(controls);
 }
 
-void TForm1::setTabOrder() {
-    const FieldControls fields = fieldControls();
+void TForm1::ChainTabOrder() {
+    const FieldControls fields = MakeFieldControls();
     std::vector<QWidget*> chain = {ListBoxI};
     for (const int field : kTabFieldsBeforeBoxes) {
-        chain.push_back(fields[field].widget());
+        chain.push_back(fields[field].Widget());
     }
     chain.push_back(LEI_ITEM);
     // Each group box, at its own place in the chain, is passed through in its boxes' tab order.
@@ -357,7 +357,7 @@ void TForm1::setTabOrder() {
     AppendInTabOrder(chain, GroupBox1,
                      std::vector<BoxSpec>(kPlaceBoxes.begin(), kPlaceBoxes.end()));
     for (const int field : kTabFieldsAfterBoxes) {
-        chain.push_back(fields[field].widget());
+        chain.push_back(fields[field].Widget());
     }
     for (std::size_t i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain[i - 1], chain[i]);

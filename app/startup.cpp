@@ -24,7 +24,7 @@ std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
     TForm1* created = form.get();
     // The start-up load runs while the window is still hidden; its failure is reported at once
     // and creation goes on.
-    dispatch([created] { created->FormCreate(created); });
+    Dispatch([created] { created->FormCreate(created); });
     return form;
 }
 

@@ -207,7 +207,7 @@ void BM_FindNoMatch(benchmark::State& state) {
     const LeadBytes singleByte{};
     const LineSearch search("no such item", state.range(0) != 0, singleByte);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(search.findLine(store, 0, true));
+        benchmark::DoNotOptimize(search.FindLine(store, 0, true));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
 }

@@ -206,7 +206,7 @@ std::optional<std::size_t> LineSearch::findInRange(const LineStore& lines, std::
     return std::nullopt;
 }
 
-std::optional<std::size_t> LineSearch::findLine(const LineStore& lines, std::size_t from,
+std::optional<std::size_t> LineSearch::FindLine(const LineStore& lines, std::size_t from,
                                                 bool forwards) const {
     const std::size_t count = lines.size();
     if (count == 0) {

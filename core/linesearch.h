@@ -27,7 +27,7 @@ public:
     // to the last, then from the first; backwards from the line before it to the first, then
     // from the last; `from` itself comes last. With `from` at or past the end (no line
     // selected) every line is searched once, from the first (forwards) or the last.
-    std::optional<std::size_t> findLine(const LineStore& lines, std::size_t from,
+    std::optional<std::size_t> FindLine(const LineStore& lines, std::size_t from,
                                         bool forwards) const;
 
 private:

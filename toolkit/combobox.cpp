@@ -59,7 +59,7 @@ void ComboBox::userTyped(const QString& typed) {
     const int found = typed.isEmpty() ? -1 : findText(typed, Qt::MatchStartsWith);
     if (found < 0) {
         selectKeepingText(-1, typed, lineEdit()->cursorPosition());
-        dispatchNotify(OnChange, this);
+        DispatchNotify(OnChange, this);
         return;
     }
     const QString entry = itemText(found);
@@ -71,7 +71,7 @@ void ComboBox::userTyped(const QString& typed) {
                                  -static_cast<int>(entry.size() - typed.size()));
     }
     if (found != before) {
-        dispatchNotify(OnChange, this);
+        DispatchNotify(OnChange, this);
     }
 }
 
@@ -79,7 +79,7 @@ void ComboBox::userPicked() {
     // The picked entry is shown from its beginning, selected whole, as a drop-down does.
     lineEdit()->end(false);
     lineEdit()->home(true);
-    dispatchNotify(OnChange, this);
+    DispatchNotify(OnChange, this);
 }
 
 void ComboBox::showPopup() {
@@ -100,5 +100,5 @@ void ComboBox::keyPressEvent(QKeyEvent* event) {
         QComboBox::keyPressEvent(event);
     }
     selectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
-    dispatchNotify(OnChange, this);
+    DispatchNotify(OnChange, this);
 }

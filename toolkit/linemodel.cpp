@@ -25,19 +25,19 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
     return ToQt(line.substr(0, std::min(line.size(), kShownBytes)));
 }
 
-void LineModel::setLines(LineStore lines) {
+void LineModel::SetLines(LineStore lines) {
     beginResetModel();
     lines_ = std::move(lines);
     endResetModel();
 }
 
-void LineModel::replace(std::size_t index, std::string text) {
+void LineModel::ReplaceLine(std::size_t index, std::string text) {
     lines_.replace(index, std::move(text));
     const QModelIndex changed = this->index(static_cast<int>(index));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void LineModel::insert(std::size_t index, std::string text) {
+void LineModel::InsertLine(std::size_t index, std::string text) {
     if (index > lines_.size()) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
@@ -49,7 +49,7 @@ void LineModel::insert(std::size_t index, std::string text) {
     endInsertRows();
 }
 
-void LineModel::erase(std::size_t index) {
+void LineModel::DeleteLine(std::size_t index) {
     if (index >= lines_.size()) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }

@@ -161,7 +161,7 @@ TEST(LineSearch, FindLineOrder) {
         {"not there, backwards", "cherry", none, false, std::nullopt},
     };
     forEachRow(rows, [&](const auto& row) {
-        EXPECT_EQ(LineSearch(row.text, false, single).findLine(lines, row.from, row.forwards),
+        EXPECT_EQ(LineSearch(row.text, false, single).FindLine(lines, row.from, row.forwards),
                   row.found);
     });
 }
@@ -172,19 +172,19 @@ TEST(LineSearch, FindLineAfterEdits) {
     lines.erase(1);                // the pear's bytes stay in the buffer, but not in a line
     lines.insert(0, "500,Pearl");  // a new line before the others
     lines.replace(2, "503,Prune"); // the plum's bytes stay in the buffer too
-    EXPECT_EQ(LineSearch("pear", false, single).findLine(lines, 0, true), std::size_t{0});
-    EXPECT_EQ(LineSearch("pear,", false, single).findLine(lines, 0, true), std::nullopt);
-    EXPECT_EQ(LineSearch("plum", false, single).findLine(lines, 0, true), std::nullopt);
-    EXPECT_EQ(LineSearch("prune", false, single).findLine(lines, 0, false), std::size_t{2});
-    EXPECT_EQ(LineSearch("x", false, single).findLine(LineStore(), 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("pear", false, single).FindLine(lines, 0, true), std::size_t{0});
+    EXPECT_EQ(LineSearch("pear,", false, single).FindLine(lines, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("plum", false, single).FindLine(lines, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("prune", false, single).FindLine(lines, 0, false), std::size_t{2});
+    EXPECT_EQ(LineSearch("x", false, single).FindLine(LineStore(), 0, true), std::nullopt);
 
     // A removed line between two as loaded: its bytes still lie between theirs.
     LineStore between = storeOf({"501,Apple", "502,Pear", "503,Plum"});
     between.erase(1);
-    EXPECT_EQ(LineSearch("pear", false, single).findLine(between, 0, true), std::nullopt);
-    EXPECT_EQ(LineSearch("pear", false, single).findLine(between, 1, false), std::nullopt);
-    EXPECT_EQ(LineSearch("plum", false, single).findLine(between, 0, true), std::size_t{1});
-    EXPECT_EQ(LineSearch("503", false, single).findLine(between, 1, false), std::size_t{1});
+    EXPECT_EQ(LineSearch("pear", false, single).FindLine(between, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("pear", false, single).FindLine(between, 1, false), std::nullopt);
+    EXPECT_EQ(LineSearch("plum", false, single).FindLine(between, 0, true), std::size_t{1});
+    EXPECT_EQ(LineSearch("503", false, single).FindLine(between, 1, false), std::size_t{1});
 }
 
 // Many lines: searches cross the blocks a search reads at a time, both ways, and meet lines
@@ -218,12 +218,12 @@ TEST(LineSearch, ManyLines) {
     const std::string key = "silver key";
     forEachRow(rows, [&](const auto& row) {
         const std::string wanted = row.matchCase ? "silver_key" : key;
-        EXPECT_EQ(LineSearch(wanted, row.matchCase, single).findLine(lines, row.from, row.forwards),
+        EXPECT_EQ(LineSearch(wanted, row.matchCase, single).FindLine(lines, row.from, row.forwards),
                   row.found);
     });
     lines.insert(3, "40003,Inserted,SILVER KEY");
-    EXPECT_EQ(LineSearch(key, false, single).findLine(lines, 0, true), std::size_t{3});
-    EXPECT_EQ(LineSearch(key, false, single).findLine(lines, 3, true), std::size_t{101});
+    EXPECT_EQ(LineSearch(key, false, single).FindLine(lines, 0, true), std::size_t{3});
+    EXPECT_EQ(LineSearch(key, false, single).FindLine(lines, 3, true), std::size_t{101});
 }
 
 } // namespace
