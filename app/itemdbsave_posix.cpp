@@ -180,7 +180,7 @@ void syncFolder(const QByteArray& folder) {
 
 bool writeText(int fd, const LineStore& lines) {
     off_t offset = 0;
-    return lines.writeFileText(kWritePiece, [fd, &offset](const char* bytes, std::size_t size) {
+    return lines.WriteFileText(kWritePiece, [fd, &offset](const char* bytes, std::size_t size) {
         return WriteAllAt(fd, bytes, size, offset);
     });
 }
@@ -435,7 +435,7 @@ void writeInPlace(const FilePath& path, const Target& target, const LineStore& l
     }
     const Attributes attributes = attributesOf(file.get()).value_or(Attributes());
 
-    const std::uint64_t newSize = lines.fileTextSize();
+    const std::uint64_t newSize = lines.FileTextSize();
     const bool backupWanted =
         ::faccessat(AT_FDCWD, target.folder.constData(), W_OK | X_OK, AT_EACCESS) == 0;
     if (!roomFor(file.get(), status, newSize, backupWanted ? old->size() : 0)) {

@@ -150,7 +150,7 @@ private:
 };
 
 bool writeText(HANDLE file, const LineStore& lines) {
-    return lines.writeFileText(kWritePiece, [file](const char* bytes, std::size_t size) {
+    return lines.WriteFileText(kWritePiece, [file](const char* bytes, std::size_t size) {
         return WriteAll(file, bytes, size);
     });
 }
@@ -312,7 +312,7 @@ void writeInPlace(const FilePath& path, const Target& target, const LineStore& l
     if (!old) {
         throw CannotCreate(path);
     }
-    const std::uint64_t newSize = lines.fileTextSize();
+    const std::uint64_t newSize = lines.FileTextSize();
     if (!roomFor(target, old->size(), newSize, old->size())) {
         throw StreamWriteError();
     }

@@ -12,7 +12,7 @@ LoadedItemDb LoadedFromText(const FilePath& path,
             throw CannotOpen(path);
         }
         std::size_t nulLine = 0;
-        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt};
+        LoadedItemDb loaded{LineStore::FromFileText(std::move(*text), &nulLine), std::nullopt};
         if (nulLine != 0) {
             loaded.cutShort = CutShortAtNul(path, nulLine);
         }

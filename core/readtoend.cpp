@@ -45,6 +45,6 @@ std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSo
         }
         done += static_cast<std::size_t>(got);
     }
-    buffer.shrink(done);
+    buffer.Shrink(done);
     return buffer;
 }
