@@ -1,6 +1,7 @@
 #include "app/loadedtext.h"
 
 #include "app/fileerrors.h"
+#include "core/exceptions.h"
 
 #include <new>
 
@@ -18,6 +19,6 @@ LoadedItemDb LoadedFromText(const FilePath& path,
         }
         return loaded;
     } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
+        throw EOutOfResources(kUnableToInsertLine);
     }
 }

@@ -41,3 +41,8 @@ TF_EXCEPTION_CLASS(EVariantOverflowError)
 TF_EXCEPTION_CLASS(EVariantTypeCastError)
 
 #undef TF_EXCEPTION_CLASS
+
+// The two texts the user reads when memory runs out, each written only here: a load or an
+// insert the store cannot hold, and any other allocation that failed.
+inline constexpr const char* kUnableToInsertLine = "Unable to insert a line";
+inline constexpr const char* kOutOfMemory = "Out of memory";

@@ -73,7 +73,7 @@ LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
     splitLines(begin, end, [&count](const char* first, const char* last) {
         // A length this large would be cut or mistaken for the replaced mark.
         if (static_cast<std::size_t>(last - first) >= kReplaced) {
-            throw EOutOfResources("Unable to insert a line");
+            throw EOutOfResources(kUnableToInsertLine);
         }
         ++count;
     });

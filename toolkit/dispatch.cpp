@@ -12,7 +12,7 @@ void Dispatch(const std::function<void()>& handler) noexcept {
         } catch (const Exception& e) {
             ShowErrorReport(e.message(), e.encoding());
         } catch (const std::bad_alloc&) {
-            ShowErrorReport("Out of memory");
+            ShowErrorReport(kOutOfMemory);
         } catch (...) {
             ShowErrorReport(std::string());
         }
