@@ -7,29 +7,31 @@
 #include <QLabel>
 #include <QPushButton>
 
+using namespace Qt::StringLiterals;
+
 FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     setObjectName("FindWindow");
-    setWindowTitle("Find");
-    setAccessibleName("Find");
+    setWindowTitle(u"Find"_s);
+    setAccessibleName(u"Find"_s);
     setModal(false);
 
-    auto* label = new QLabel("Find &what:", this);
-    FindText = new Edit(this, "FindText");
-    FindText->setAccessibleName("Find what");
+    auto* label = new QLabel(u"Find &what:"_s, this);
+    FindText = new Edit(this, u"FindText"_s);
+    FindText->setAccessibleName(u"Find what"_s);
     label->setBuddy(FindText);
 
-    FindNext = new QPushButton("Find &Next", this);
+    FindNext = new QPushButton(u"Find &Next"_s, this);
     FindNext->setObjectName("FindNext");
     FindNext->setDefault(true); // Enter in the edit finds the next line
-    FindPrevious = new QPushButton("Find &Previous", this);
+    FindPrevious = new QPushButton(u"Find &Previous"_s, this);
     FindPrevious->setObjectName("FindPrevious");
-    MatchCaseBox = new QCheckBox("Match &case", this);
+    MatchCaseBox = new QCheckBox(u"Match &case"_s, this);
     MatchCaseBox->setObjectName("MatchCase");
 
     Status = new QLabel(this);
     Status->setObjectName("FindStatus");
-    Status->setAccessibleName("Find result");
-    Status->setMinimumWidth(Status->fontMetrics().horizontalAdvance("Not found") + 4);
+    Status->setAccessibleName(u"Find result"_s);
+    Status->setMinimumWidth(Status->fontMetrics().horizontalAdvance(u"Not found"_s) + 4);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
@@ -74,5 +76,5 @@ void FindWindow::Open() {
 }
 
 void FindWindow::ShowFound(bool found) {
-    Status->setText(found ? QString() : QStringLiteral("Not found"));
+    Status->setText(found ? QString() : u"Not found"_s);
 }

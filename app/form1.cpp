@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // The window caption; the application title that captions error reports is a different text.
@@ -77,31 +79,31 @@ constexpr EditSpec kEdits[] = {
 };
 
 const QStringList kTypeEntries = {
-    "0 - Potion / Food",
-    "1 - (Why we use 11 instead of 1?)",
-    "2 - Usable Item",
-    "3 - Etc",
-    "4 - Weapon",
-    "5 - Equipment",
-    "6 - Card",
-    "7 - Pet Egg",
-    "8 - Pet's Accessory",
-    "9 - Two Hand Weapon (not used?)",
-    "10 - Arrows",
-    "11 - Scroll / Tame",
-    "12 - Unknown_Type",
-    "13 - Unknown_Type",
-    "14 - Unknown_Type",
-    "15 - Unknown_Type",
-    "16 - Unknown_Type",
-    "17 - Unknown_Type",
-    "18 - Unknown_Type",
-    "19 - Unknown_Type",
-    "20 - Unknown_Type",
-    "21 - Unknown_Type",
+    u"0 - Potion / Food"_s,
+    u"1 - (Why we use 11 instead of 1?)"_s,
+    u"2 - Usable Item"_s,
+    u"3 - Etc"_s,
+    u"4 - Weapon"_s,
+    u"5 - Equipment"_s,
+    u"6 - Card"_s,
+    u"7 - Pet Egg"_s,
+    u"8 - Pet's Accessory"_s,
+    u"9 - Two Hand Weapon (not used?)"_s,
+    u"10 - Arrows"_s,
+    u"11 - Scroll / Tame"_s,
+    u"12 - Unknown_Type"_s,
+    u"13 - Unknown_Type"_s,
+    u"14 - Unknown_Type"_s,
+    u"15 - Unknown_Type"_s,
+    u"16 - Unknown_Type"_s,
+    u"17 - Unknown_Type"_s,
+    u"18 - Unknown_Type"_s,
+    u"19 - Unknown_Type"_s,
+    u"20 - Unknown_Type"_s,
+    u"21 - Unknown_Type"_s,
 };
 
-const QStringList kSexEntries = {"Females Only", "Males Only", "For All"};
+const QStringList kSexEntries = {u"Females Only"_s, u"Males Only"_s, u"For All"_s};
 
 // The two drop-downs: the field each shows, name, entries, left, top, width, height, and the
 // label in front of it (member, name, caption, left, top).
@@ -128,12 +130,12 @@ constexpr ListSpec kLists[] = {
 constexpr int FieldNotShownOnce() {
     FieldTally tally;
     for (const EditSpec& row : kEdits) {
-        tally.add(row.field);
+        tally.Add(row.field);
     }
     for (const ListSpec& row : kLists) {
-        tally.add(row.field);
+        tally.Add(row.field);
     }
-    return tally.fieldNotOnce();
+    return tally.FieldNotOnce();
 }
 static_assert(FieldNotShownOnce() == 0, "each field 1 to 20 is shown by exactly one control");
 
@@ -149,12 +151,12 @@ constexpr std::array kTabFieldsAfterBoxes = {FieldLoc, FieldUpper, FieldRefineab
 constexpr int FieldNotTabbedOnce() {
     FieldTally tally;
     for (const int field : kTabFieldsBeforeBoxes) {
-        tally.add(field);
+        tally.Add(field);
     }
     for (const int field : kTabFieldsAfterBoxes) {
-        tally.add(field);
+        tally.Add(field);
     }
-    return tally.fieldNotOnce();
+    return tally.FieldNotOnce();
 }
 static_assert(FieldNotTabbedOnce() == 0, "the tab chain passes each field 1 to 20 exactly once");
 
@@ -170,13 +172,14 @@ const char* const kPlaceBoxNames[16] = {
 // the later ones are as narrow, so no caption is clipped at the design sizes.
 QFont FormFont() {
     QFont font;
-    font.setFamilies({"MS Sans Serif", "Liberation Sans", "Arimo", "Arial", "DejaVu Sans"});
+    font.setFamilies(
+        {u"MS Sans Serif"_s, u"Liberation Sans"_s, u"Arimo"_s, u"Arial"_s, u"DejaVu Sans"_s});
     font.setPixelSize(11);
     return font;
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int left, int top) {
-    auto* label = new QLabel(caption, parent);
+    auto* label = new QLabel(QLatin1String(caption), parent);
     label->setObjectName(name);
     label->move(left, top);
     label->adjustSize(); // the size follows the caption
@@ -203,27 +206,27 @@ void AppendInTabOrder(std::vector<QWidget*>& chain, QWidget* group, std::vector<
 TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog)
     : OpenDialog1(std::move(openDialog)), SaveDialog1(std::move(saveDialog)) {
     setObjectName("Form1");
-    setWindowTitle(kCaption);
+    setWindowTitle(QLatin1String(kCaption));
     setFont(FormFont());
-    buildMenu();
-    buildControls();
-    buildEditMenu();
-    bindHandlers();
-    setTabOrder();
+    BuildMenu();
+    BuildControls();
+    BuildEditMenu();
+    BindHandlers();
+    ChainTabOrder();
     move(226, 122);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
 }
 
 TForm1::~TForm1() = default;
 
-void TForm1::buildMenu() {
-    File1 = menuBar()->addMenu("&File");
+void TForm1::BuildMenu() {
+    File1 = menuBar()->addMenu(u"&File"_s);
     File1->setObjectName("File1");
-    ActionLoadDB = new QAction("&Load Item DB", this);
+    ActionLoadDB = new QAction(u"&Load Item DB"_s, this);
     ActionLoadDB->setObjectName("ActionLoadDB");
-    ActionSaveDB = new QAction("&Save Item DB", this);
+    ActionSaveDB = new QAction(u"&Save Item DB"_s, this);
     ActionSaveDB->setObjectName("ActionSaveDB");
-    Exit1 = new QAction("E&xit", this);
+    Exit1 = new QAction(u"E&xit"_s, this);
     Exit1->setObjectName("Exit1");
     File1->addAction(ActionLoadDB);
     File1->addAction(ActionSaveDB);
@@ -232,19 +235,19 @@ void TForm1::buildMenu() {
     SaveDB1 = ActionSaveDB;
 }
 
-void TForm1::buildControls() {
+void TForm1::BuildControls() {
     auto* client = new ClientArea(this);
     client->setObjectName("ClientArea");
     setCentralWidget(client);
 
     // Created in tab order, so that the natural focus chain already matches it.
-    ListBoxI = new ListBox(client, "ListBoxI");
+    ListBoxI = new ListBox(client, u"ListBoxI"_s);
     ListBoxI->setGeometry(456, 32, 169, 445);
     ListBoxI->SetItemHeight(13);
-    ListBoxI->setAccessibleName("Item DB lines"); // the list has no caption to be named by
+    ListBoxI->setAccessibleName(u"Item DB lines"_s); // the list has no caption to be named by
 
     for (const EditSpec& row : kEdits) {
-        auto* edit = new LabeledEdit(client, row.name, row.caption);
+        auto* edit = new LabeledEdit(client, QLatin1String(row.name), QLatin1String(row.caption));
         edit->setGeometry(row.left, row.top, row.width, row.height);
         this->*row.member = edit;
     }
@@ -252,7 +255,7 @@ void TForm1::buildControls() {
     LEI_JNAME->SetUserMaxLength(24);
 
     for (const ListSpec& row : kLists) {
-        auto* list = new ComboBox(client, row.name, *row.entries);
+        auto* list = new ComboBox(client, QLatin1String(row.name), *row.entries);
         list->setGeometry(row.left, row.top, row.width, row.height);
         this->*row.member = list;
     }
@@ -262,15 +265,15 @@ void TForm1::buildControls() {
         this->*row.label = label;
     }
 
-    GBI_JOBS = new QGroupBox("Classes, Professions", client);
+    GBI_JOBS = new QGroupBox(u"Classes, Professions"_s, client);
     GBI_JOBS->setObjectName("GBI_JOBS");
     GBI_JOBS->setGeometry(215, 24, kJobsGroupWidth, kJobsGroupHeight);
-    buildClassBoxes();
+    BuildClassBoxes();
 
-    GroupBox1 = new QGroupBox("Place for equipment", client);
+    GroupBox1 = new QGroupBox(u"Place for equipment"_s, client);
     GroupBox1->setObjectName("GroupBox1");
     GroupBox1->setGeometry(17, 237, kPlaceGroupWidth, kPlaceGroupHeight);
-    buildPlaceBoxes();
+    BuildPlaceBoxes();
 
     // The group boxes and the boxes in them take the classic look; the style lives with the form.
     auto* style = new FormStyle;
@@ -282,13 +285,13 @@ void TForm1::buildControls() {
         }
     }
 
-    client->OnResize = [this](QSize size) { anchor(size); };
+    client->OnResize = [this](QSize size) { Anchor(size); };
 }
 
 const std::array<CheckBox * TForm1::*, 4> TForm1::kUpperFlagMembers{
     &TForm1::CBI_B, &TForm1::CBI_U, &TForm1::CBI_L21, &TForm1::CBI_L22};
 
-UpperFlagBoxes TForm1::upperFlagBoxes() const {
+UpperFlagBoxes TForm1::MakeUpperFlagBoxes() const {
     UpperFlagBoxes boxes{};
     for (std::size_t bit = 0; bit < boxes.size(); ++bit) {
         boxes[bit] = this->*kUpperFlagMembers[bit];
@@ -296,7 +299,7 @@ UpperFlagBoxes TForm1::upperFlagBoxes() const {
     return boxes;
 }
 
-void TForm1::buildClassBoxes() {
+void TForm1::BuildClassBoxes() {
     for (const BoxSpec& row : kClassBoxes) {
         CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
@@ -304,34 +307,34 @@ void TForm1::buildClassBoxes() {
         CheckBox* box = MakeBox(GBI_JOBS, row);
         // "Upper" also names the Upper edit: the description tells the box apart by what it is.
         box->setAccessibleDescription(
-            QString("Upper-flag box, shows bit %1 of the Upper value").arg(row.bit));
+            u"Upper-flag box, shows bit %1 of the Upper value"_s.arg(row.bit));
         this->*kUpperFlagMembers[static_cast<std::size_t>(row.bit)] = box;
     }
     CBI_CHECKALL = MakeBox(GBI_JOBS, kCheckAllBox);
 }
 
-void TForm1::buildPlaceBoxes() {
-    Image1 = new Picture(GroupBox1, "Image1"); // first, so that the boxes lie over it
+void TForm1::BuildPlaceBoxes() {
+    Image1 = new Picture(GroupBox1, u"Image1"_s); // first, so that the boxes lie over it
     Image1->setGeometry(6, 14, 185, 129);
-    Image1->setAccessibleName("Figure of the equipment places");
-    Image1->SetPicture({":/figure.bmp", ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",
-                        ":/figure@1.75x.bmp", ":/figure@2x.bmp", ":/figure@2.5x.bmp",
-                        ":/figure@3x.bmp"});
+    Image1->setAccessibleName(u"Figure of the equipment places"_s);
+    Image1->SetPicture({u":/figure.bmp"_s, u":/figure@1.25x.bmp"_s, u":/figure@1.5x.bmp"_s,
+                        u":/figure@1.75x.bmp"_s, u":/figure@2x.bmp"_s, u":/figure@2.5x.bmp"_s,
+                        u":/figure@3x.bmp"_s});
     for (const BoxSpec& row : kPlaceBoxes) {
         CheckBox* box = MakeBox(GroupBox1, row);
-        box->setAccessibleName(kPlaceBoxNames[row.bit]);
+        box->setAccessibleName(QLatin1String(kPlaceBoxNames[row.bit]));
         CBI_Place[static_cast<std::size_t>(row.bit)] = box;
     }
 }
 
-void TForm1::anchor(QSize client) {
+void TForm1::Anchor(QSize client) {
     // ListBoxI keeps its right and bottom edges 5 and 8 pixels from the client area's; LEI_ITEM
     // keeps its right edge 5 pixels from it.
     ListBoxI->setGeometry(456, 32, client.width() - 456 - 5, client.height() - 32 - 8);
     LEI_ITEM->setGeometry(88, 0, client.width() - 88 - 5, 21);
 }
 
-FieldControls TForm1::fieldControls() const {
+FieldControls TForm1::MakeFieldControls() const {
     std::array<FieldControl, kFieldCount> controls{};
     for (const EditSpec& row : kEdits) {
         if (row.field != kNoField) {
@@ -344,11 +347,11 @@ FieldControls TForm1::fieldControls() const {
     return FieldControls(controls);
 }
 
-void TForm1::setTabOrder() {
-    const FieldControls fields = fieldControls();
+void TForm1::ChainTabOrder() {
+    const FieldControls fields = MakeFieldControls();
     std::vector<QWidget*> chain = {ListBoxI};
     for (const int field : kTabFieldsBeforeBoxes) {
-        chain.push_back(fields[field].widget());
+        chain.push_back(fields[field].Widget());
     }
     chain.push_back(LEI_ITEM);
     // Each group box, at its own place in the chain, is passed through in its boxes' tab order.
@@ -359,7 +362,7 @@ void TForm1::setTabOrder() {
     AppendInTabOrder(chain, GroupBox1,
                      std::vector<BoxSpec>(kPlaceBoxes.begin(), kPlaceBoxes.end()));
     for (const int field : kTabFieldsAfterBoxes) {
-        chain.push_back(fields[field].widget());
+        chain.push_back(fields[field].Widget());
     }
     for (std::size_t i = 1; i < chain.size(); ++i) {
         QWidget::setTabOrder(chain[i - 1], chain[i]);

@@ -110,22 +110,22 @@ public:
     void ActionDeleteLineExecute(QObject* Sender);
 
 private:
-    EditorControls editorControls();
-    FieldControls fieldControls() const; // built from the layout tables, by field number
-    UpperFlagBoxes upperFlagBoxes() const;
+    EditorControls MakeEditorControls();
+    FieldControls MakeFieldControls() const; // built from the layout tables, by field number
+    UpperFlagBoxes MakeUpperFlagBoxes() const;
     // The upper-flag box members by bit: Baby, Upper, 2-1, 2-2.
     static const std::array<CheckBox * TForm1::*, 4> kUpperFlagMembers;
-    void buildMenu();
-    void buildEditMenu();
-    void findLine(bool forwards);
-    void selectLine(std::size_t index);
-    void blankEditor();
-    void buildControls();
-    void buildClassBoxes();
-    void buildPlaceBoxes();
-    void bindHandlers();
-    void setTabOrder();
-    void anchor(QSize client);
+    void BuildMenu();
+    void BuildEditMenu();
+    void FindLine(bool forwards);
+    void SelectLine(std::size_t index);
+    void BlankEditor();
+    void BuildControls();
+    void BuildClassBoxes();
+    void BuildPlaceBoxes();
+    void BindHandlers();
+    void ChainTabOrder();
+    void Anchor(QSize client);
 
     EditorControls editor_; // built once, with the window's controls
     EditorState editorState_;

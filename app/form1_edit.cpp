@@ -24,13 +24,15 @@
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // How many characters of a line the question before its removal quotes.
 constexpr int kQuotedCharacters = 60;
 
 QAction* MakeAction(QObject* parent, const char* name, const char* text, const QKeySequence& key) {
-    auto* action = new QAction(text, parent);
+    auto* action = new QAction(QLatin1String(text), parent);
     action->setObjectName(name);
     action->setShortcut(key);
     return action;
@@ -38,8 +40,8 @@ QAction* MakeAction(QObject* parent, const char* name, const char* text, const Q
 
 } // namespace
 
-void TForm1::buildEditMenu() {
-    Edit1 = menuBar()->addMenu("&Edit");
+void TForm1::BuildEditMenu() {
+    Edit1 = menuBar()->addMenu(u"&Edit"_s);
     Edit1->setObjectName("Edit1");
     ActionFind = MakeAction(this, "ActionFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
     ActionFindNext = MakeAction(this, "ActionFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
@@ -72,7 +74,7 @@ void TForm1::buildEditMenu() {
 
     const auto run = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
         connect(action, &QAction::triggered, this,
-                [this, action, handler] { dispatch([&] { (this->*handler)(action); }); });
+                [this, action, handler] { Dispatch([&] { (this->*handler)(action); }); });
     };
     run(ActionFind, &TForm1::ActionFindExecute);
     run(ActionFindNext, &TForm1::ActionFindNextExecute);
@@ -86,23 +88,23 @@ void TForm1::buildEditMenu() {
             &QAction::trigger);
 }
 
-void TForm1::selectLine(std::size_t index) {
+void TForm1::SelectLine(std::size_t index) {
     ListBoxI->SetItemIndex(static_cast<int>(index));
     ListBoxIClick(this);
 }
 
 // The editor as at start: every edit empty, no drop-down entry, no box checked. No line is
 // selected, so none of these writes reaches a line.
-void TForm1::blankEditor() {
+void TForm1::BlankEditor() {
     editorState_ = EditorState();
     LEI_ITEM->SetText("");
     for (const FieldControl& field : editor_.fields) {
-        field.blank();
+        field.Blank();
     }
     CBI_CHECKALL->SetChecked(false);
     ClassMaskToBoxes(CBI_Class, 0);
     PlaceMaskToBoxes(CBI_Place, 0);
-    for (CheckBox* box : upperFlagBoxes()) {
+    for (CheckBox* box : MakeUpperFlagBoxes()) {
         box->SetChecked(false);
     }
 }
@@ -112,14 +114,14 @@ void TForm1::ActionFindExecute(QObject*) {
 }
 
 void TForm1::ActionFindNextExecute(QObject*) {
-    findLine(true);
+    FindLine(true);
 }
 
 void TForm1::ActionFindPreviousExecute(QObject*) {
-    findLine(false);
+    FindLine(false);
 }
 
-void TForm1::findLine(bool forwards) {
+void TForm1::FindLine(bool forwards) {
     const std::string text = FindWindow1->Text();
     if (text.empty()) {
         FindWindow1->Open(); // nothing searched yet: ask what to find
@@ -127,7 +129,7 @@ void TForm1::findLine(bool forwards) {
     }
     const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes());
     const int selected = ListBoxI->ItemIndex();
-    const std::optional<std::size_t> found = search.findLine(
+    const std::optional<std::size_t> found = search.FindLine(
         ListBoxI->Lines(), selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected),
         forwards);
     FindWindow1->ShowFound(found.has_value());
@@ -135,11 +137,11 @@ void TForm1::findLine(bool forwards) {
         Beep();
         return;
     }
-    selectLine(*found);
+    SelectLine(*found);
 }
 
 void TForm1::ActionGoToItemIdExecute(QObject*) {
-    const std::optional<QString> digits = AskDigits("Go to Item ID", "&Item ID:");
+    const std::optional<QString> digits = AskDigits(u"Go to Item ID"_s, u"&Item ID:"_s);
     if (!digits) {
         return;
     }
@@ -154,7 +156,7 @@ void TForm1::ActionGoToItemIdExecute(QObject*) {
     if (!found) {
         throw Exception("No item has ID " + FromQt(*digits));
     }
-    selectLine(*found);
+    SelectLine(*found);
 }
 
 void TForm1::ActionInsertLineExecute(QObject*) {
@@ -162,7 +164,7 @@ void TForm1::ActionInsertLineExecute(QObject*) {
     const std::size_t at =
         selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected) + 1;
     ListBoxI->InsertLine(at, std::string());
-    selectLine(at);
+    SelectLine(at);
 }
 
 void TForm1::ActionDuplicateLineExecute(QObject*) {
@@ -172,7 +174,7 @@ void TForm1::ActionDuplicateLineExecute(QObject*) {
     }
     const auto index = static_cast<std::size_t>(selected);
     ListBoxI->InsertLine(index + 1, std::string(ListBoxI->Line(index)));
-    selectLine(index + 1);
+    SelectLine(index + 1);
 }
 
 void TForm1::ActionDeleteLineExecute(QObject*) {
@@ -186,14 +188,14 @@ void TForm1::ActionDeleteLineExecute(QObject*) {
     const QString quoted =
         ToQt(line.substr(0, std::min<std::size_t>(line.size(), 2 * kQuotedCharacters)))
             .left(kQuotedCharacters);
-    if (!AskYesNo(QString("Delete line %1: %2?").arg(QString::number(selected + 1), quoted))) {
+    if (!AskYesNo(u"Delete line %1: %2?"_s.arg(QString::number(selected + 1), quoted))) {
         return;
     }
     ListBoxI->DeleteLine(index);
     if (ListBoxI->Count() == 0) {
         ListBoxI->SetItemIndex(-1);
-        blankEditor();
+        BlankEditor();
         return;
     }
-    selectLine(std::min(index, ListBoxI->Count() - 1));
+    SelectLine(std::min(index, ListBoxI->Count() - 1));
 }

@@ -18,41 +18,43 @@
 #include <QFileInfo>
 #include <QLocale>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What the progress window says while a file of millions of lines is read or written.
 QString BusyText(const char* doing, const QString& path) {
-    return QString("%1 %2%3").arg(doing, QFileInfo(path).fileName(), QChar(0x2026));
+    return u"%1 %2%3"_s.arg(QLatin1String(doing), QFileInfo(path).fileName(), QChar(0x2026));
 }
 
 } // namespace
 
-EditorControls TForm1::editorControls() {
+EditorControls TForm1::MakeEditorControls() {
     return {ListBoxI,
             LEI_ITEM,
-            fieldControls(),
+            MakeFieldControls(),
             [this](std::int32_t mask) { ClassMaskToBoxes(CBI_Class, mask); },
             [this](std::int32_t value) { PlaceMaskToBoxes(CBI_Place, value); },
             [this] {
-                RefreshUpperFlags(*LEI_UPPER, upperFlagBoxes(),
+                RefreshUpperFlags(*LEI_UPPER, MakeUpperFlagBoxes(),
                                   LocaleDescriptionOf(QLocale::system()));
             }};
 }
 
-void TForm1::bindHandlers() {
+void TForm1::BindHandlers() {
     auto bind = [this](void (TForm1::*handler)(QObject*)) {
         return [this, handler](QObject* sender) { (this->*handler)(sender); };
     };
     connect(ActionLoadDB, &QAction::triggered, this,
-            [this] { dispatch([this] { ActionLoadDBExecute(ActionLoadDB); }); });
+            [this] { Dispatch([this] { ActionLoadDBExecute(ActionLoadDB); }); });
     connect(ActionSaveDB, &QAction::triggered, this,
-            [this] { dispatch([this] { ActionSaveDBExecute(ActionSaveDB); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { dispatch([this] { Exit1Click(Exit1); }); });
+            [this] { Dispatch([this] { ActionSaveDBExecute(ActionSaveDB); }); });
+    connect(Exit1, &QAction::triggered, this, [this] { Dispatch([this] { Exit1Click(Exit1); }); });
 
-    editor_ = editorControls();
+    editor_ = MakeEditorControls();
     ListBoxI->OnClick = bind(&TForm1::ListBoxIClick);
     for (const FieldControl& field : editor_.fields) {
-        field.bind(bind(&TForm1::UpdateLineClick));
+        field.Bind(bind(&TForm1::UpdateLineClick));
     }
     LEI_ITEM->OnChange = bind(&TForm1::LEI_ITEMChange);
     LEI_LOC->OnExit = bind(&TForm1::LEI_LOCChange);

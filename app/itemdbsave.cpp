@@ -40,7 +40,7 @@ public:
     bool write(SaveFile& file, SaveStep step, bool mayStop) {
         bool stopped = false;
         const bool written =
-            lines_.writeFileText(kWritePiece, [&](const char* bytes, std::size_t size) {
+            lines_.WriteFileText(kWritePiece, [&](const char* bytes, std::size_t size) {
                 if (SaveStepFails(step) || !file.write(bytes, size)) {
                     return false;
                 }
@@ -88,7 +88,7 @@ void createNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
     if (!file) {
         throw CannotCreate(path);
     }
-    TextWriter writer(lines, options, lines.fileTextSize());
+    TextWriter writer(lines, options, lines.FileTextSize());
     if (!writer.write(*file, SaveStep::WriteNewText, true) ||
         SaveStepFails(SaveStep::SyncNewText) || !file->finish()) {
         throw StreamWriteError();
@@ -107,7 +107,7 @@ bool replaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
     if (!file) {
         return false;
     }
-    TextWriter writer(lines, options, lines.fileTextSize());
+    TextWriter writer(lines, options, lines.FileTextSize());
     if (!writer.write(*file, SaveStep::WriteNewText, true)) {
         throw StreamWriteError();
     }
@@ -174,7 +174,7 @@ SaveOutcome writeInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     if (!old) {
         throw CannotCreate(path);
     }
-    const std::uint64_t newSize = lines.fileTextSize();
+    const std::uint64_t newSize = lines.FileTextSize();
     if (!folder.roomFor(*file, newSize, old->size())) {
         throw StreamWriteError();
     }

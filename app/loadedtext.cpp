@@ -2,6 +2,7 @@
 
 #include "app/fileerrors.h"
 #include "app/savesystem.h"
+#include "core/exceptions.h"
 
 #include <new>
 
@@ -13,14 +14,14 @@ LoadedItemDb LoadedFromText(const FilePath& path,
             throw CannotOpen(path);
         }
         std::size_t nulLine = 0;
-        LoadedItemDb loaded{LineStore::fromFileText(std::move(*text), &nulLine), std::nullopt,
+        LoadedItemDb loaded{LineStore::FromFileText(std::move(*text), &nulLine), std::nullopt,
                             std::nullopt};
         if (nulLine != 0) {
             loaded.cutShort = CutShortAtNul(path, nulLine);
         }
         return loaded;
     } catch (const std::bad_alloc&) {
-        throw EOutOfResources("Unable to insert a line");
+        throw EOutOfResources(kUnableToInsertLine);
     }
 }
 

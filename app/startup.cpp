@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QIcon>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 const char* const kApplicationTitle = "Tallyforge - Velmora ITEM DB Editor by Brannock";
 }
@@ -22,7 +24,7 @@ std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
     TForm1* created = form.get();
     // The start-up load runs while the window is still hidden; its failure is reported at once
     // and creation goes on.
-    dispatch([created] { created->FormCreate(created); });
+    Dispatch([created] { created->FormCreate(created); });
     return form;
 }
 
@@ -35,12 +37,12 @@ int RunTallyforge(int argc, char** argv) {
     try {
         InitTallyforgeResources();
         SetApplicationTitle(kApplicationTitle);
-        QApplication::setApplicationName("Tallyforge");
-        QApplication::setApplicationVersion(TF_VERSION_STRING);
+        QApplication::setApplicationName(u"Tallyforge"_s);
+        QApplication::setApplicationVersion(QLatin1String(TF_VERSION_STRING));
         // Every size, so that a scaled screen or a large task switcher gets a sharp one.
         QIcon icon;
         for (int size : {16, 32, 48, 64, 128, 256}) {
-            icon.addFile(QString(":/icons/tallyforge-%1.png").arg(size), QSize(size, size));
+            icon.addFile(u":/icons/tallyforge-%1.png"_s.arg(size), QSize(size, size));
         }
         QApplication::setWindowIcon(icon);
 

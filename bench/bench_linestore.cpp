@@ -141,7 +141,7 @@ void BM_FileTextInPieces(benchmark::State& state) {
         state.PauseTiming();
         meter.start();
         state.ResumeTiming();
-        store.writeFileText(std::size_t{1} << 20, [](const char* bytes, std::size_t) {
+        store.WriteFileText(std::size_t{1} << 20, [](const char* bytes, std::size_t) {
             benchmark::DoNotOptimize(bytes);
             return true;
         });
@@ -158,7 +158,7 @@ void BM_FileTextInPieces(benchmark::State& state) {
 void BM_Save(benchmark::State& state) {
     PeakMeter meter;
     LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
-    store.replace(store.size() / 2, "// one edited line");
+    store.ReplaceLine(store.size() / 2, "// one edited line");
     const QString target = QString::fromStdString(gSaveTarget);
     for (auto _ : state) {
         state.PauseTiming();
@@ -178,7 +178,7 @@ void BM_Save(benchmark::State& state) {
 void BM_SaveInPlace(benchmark::State& state) {
     PeakMeter meter;
     LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
-    store.replace(store.size() / 2, "// one edited line");
+    store.ReplaceLine(store.size() / 2, "// one edited line");
     const QString target = QString::fromStdString(gSaveTarget);
     WriteItemDbFile(target, store);
     const std::string secondName = gSaveTarget + ".link";
@@ -207,7 +207,7 @@ void BM_FindNoMatch(benchmark::State& state) {
     const LeadBytes singleByte{};
     const LineSearch search("no such item", state.range(0) != 0, singleByte);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(search.findLine(store, 0, true));
+        benchmark::DoNotOptimize(search.FindLine(store, 0, true));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fileSize()));
 }
@@ -216,10 +216,10 @@ void BM_FindNoMatch(benchmark::State& state) {
 // moves, twice.
 void BM_InsertEraseFirst(benchmark::State& state) {
     LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
-    store.reserve(store.size() + 1);
+    store.Reserve(store.size() + 1);
     for (auto _ : state) {
-        store.insert(1, "30100,Copy");
-        store.erase(1);
+        store.InsertLine(1, "30100,Copy");
+        store.DeleteLine(1);
     }
 }
 

@@ -59,7 +59,7 @@ ByteBuffer::~ByteBuffer() {
     }
 }
 
-void ByteBuffer::shrink(std::size_t newSize) noexcept {
+void ByteBuffer::Shrink(std::size_t newSize) noexcept {
     if (newSize >= size_) {
         return;
     }

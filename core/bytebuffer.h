@@ -26,7 +26,7 @@ public:
     const char* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
     // Forgets the bytes past newSize (never grows).
-    void shrink(std::size_t newSize) noexcept;
+    void Shrink(std::size_t newSize) noexcept;
 
 private:
     char* data_ = nullptr;

@@ -42,5 +42,7 @@ TF_EXCEPTION_CLASS(EVariantTypeCastError)
 
 #undef TF_EXCEPTION_CLASS
 
-// What the report says when memory ran out where no message of the failing step was meant for it.
+// The two texts the user reads when memory runs out, each written only here: a load or an
+// insert the store cannot hold, and any other allocation that failed.
+inline constexpr const char* kUnableToInsertLine = "Unable to insert a line";
 inline constexpr const char* kOutOfMemory = "Out of memory";

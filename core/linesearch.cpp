@@ -48,7 +48,7 @@ LineSearch::LineSearch(std::string_view text, bool matchCase, const LeadBytes& l
 
 // The first place in [p, end) where the text may start and still end before `end`: its first
 // and last byte are there. nullptr when there is none.
-const char* LineSearch::nextCandidate(const char* p, const char* end) const {
+const char* LineSearch::NextCandidate(const char* p, const char* end) const {
     const std::size_t n = text_.size();
     if (end - p < static_cast<std::ptrdiff_t>(n)) {
         return nullptr;
@@ -85,7 +85,7 @@ const char* LineSearch::nextCandidate(const char* p, const char* end) const {
     return nullptr;
 }
 
-bool LineSearch::matchesAt(const char* at) const {
+bool LineSearch::MatchesAt(const char* at) const {
     for (std::size_t i = 0; i < text_.size(); ++i) {
         const auto fold = static_cast<unsigned char>(folds_[i] != 0 ? kCaseBit : 0);
         if ((static_cast<unsigned char>(at[i]) | fold) != static_cast<unsigned char>(text_[i])) {
@@ -97,7 +97,7 @@ bool LineSearch::matchesAt(const char* at) const {
 
 // Whether a character starts at `offset`, walking from `known`, a character start at or before
 // it, which is moved on so that later places of the same line walk on from there.
-bool LineSearch::startsCharacter(std::string_view line, std::size_t offset,
+bool LineSearch::StartsCharacter(std::string_view line, std::size_t offset,
                                  std::size_t& known) const {
     while (known < offset) {
         known +=
@@ -107,20 +107,20 @@ bool LineSearch::startsCharacter(std::string_view line, std::size_t offset,
 }
 
 // Whether the text is in `line` at `offset`, which leaves room for it.
-bool LineSearch::foundAt(std::string_view line, std::size_t offset, std::size_t& known) const {
-    return matchesAt(line.data() + offset) &&
-           (!doubleByte_ || startsCharacter(line, offset, known));
+bool LineSearch::FoundAt(std::string_view line, std::size_t offset, std::size_t& known) const {
+    return MatchesAt(line.data() + offset) &&
+           (!doubleByte_ || StartsCharacter(line, offset, known));
 }
 
-bool LineSearch::foundIn(std::string_view line) const {
+bool LineSearch::FoundIn(std::string_view line) const {
     if (text_.empty()) {
         return true;
     }
     const char* const end = line.data() + line.size();
     std::size_t known = 0;
-    for (const char* p = nextCandidate(line.data(), end); p != nullptr;
-         p = nextCandidate(p + 1, end)) {
-        if (foundAt(line, static_cast<std::size_t>(p - line.data()), known)) {
+    for (const char* p = NextCandidate(line.data(), end); p != nullptr;
+         p = NextCandidate(p + 1, end)) {
+        if (FoundAt(line, static_cast<std::size_t>(p - line.data()), known)) {
             return true;
         }
     }
@@ -128,16 +128,16 @@ bool LineSearch::foundIn(std::string_view line) const {
 }
 
 // The first (or with wantLast the last) line of [first, last) holding the text.
-std::optional<std::size_t> LineSearch::findInBlock(const LineStore& lines, std::size_t first,
+std::optional<std::size_t> LineSearch::FindInBlock(const LineStore& lines, std::size_t first,
                                                    std::size_t last, bool wantLast) const {
-    const std::uint64_t* starts = lines.starts();
-    const std::uint32_t* lengths = lines.lengths();
+    const std::uint64_t* starts = lines.Starts();
+    const std::uint32_t* lengths = lines.Lengths();
     const char* const base = lines.text_.data();
     std::optional<std::size_t> found;
     std::size_t i = first;
     while (i < last) {
         if (lengths[i] == LineStore::kReplaced) {
-            if (foundIn(lines.line(i))) {
+            if (FoundIn(lines.Line(i))) {
                 if (!wantLast) {
                     return i;
                 }
@@ -155,7 +155,7 @@ std::optional<std::size_t> LineSearch::findInBlock(const LineStore& lines, std::
         std::size_t m = i;     // the line the last place found lies in
         std::size_t known = 0; // a character start in line m, for the double-byte rule
         const char* p = base + starts[i];
-        while ((p = nextCandidate(p, end)) != nullptr) {
+        while ((p = NextCandidate(p, end)) != nullptr) {
             const auto offset = static_cast<std::uint64_t>(p - base);
             while (m + 1 < k && starts[m + 1] <= offset) {
                 ++m;
@@ -164,7 +164,7 @@ std::optional<std::size_t> LineSearch::findInBlock(const LineStore& lines, std::
             const std::string_view line(base + starts[m], lengths[m]);
             const std::uint64_t inLine = offset - starts[m];
             if (inLine + text_.size() <= line.size() &&
-                foundAt(line, static_cast<std::size_t>(inLine), known)) {
+                FoundAt(line, static_cast<std::size_t>(inLine), known)) {
                 if (!wantLast) {
                     return m;
                 }
@@ -185,12 +185,12 @@ std::optional<std::size_t> LineSearch::findInBlock(const LineStore& lines, std::
 }
 
 // The first line of [first, last) holding the text, forwards; the last, backwards.
-std::optional<std::size_t> LineSearch::findInRange(const LineStore& lines, std::size_t first,
+std::optional<std::size_t> LineSearch::FindInRange(const LineStore& lines, std::size_t first,
                                                    std::size_t last, bool forwards) const {
     if (forwards) {
         for (std::size_t block = first; block < last; block += kBlockLines) {
             if (auto found =
-                    findInBlock(lines, block, std::min(block + kBlockLines, last), false)) {
+                    FindInBlock(lines, block, std::min(block + kBlockLines, last), false)) {
                 return found;
             }
         }
@@ -198,7 +198,7 @@ std::optional<std::size_t> LineSearch::findInRange(const LineStore& lines, std::
     }
     for (std::size_t blockEnd = last; blockEnd > first;) {
         const std::size_t block = blockEnd - std::min(blockEnd - first, kBlockLines);
-        if (auto found = findInBlock(lines, block, blockEnd, true)) {
+        if (auto found = FindInBlock(lines, block, blockEnd, true)) {
             return found;
         }
         blockEnd = block;
@@ -206,7 +206,7 @@ std::optional<std::size_t> LineSearch::findInRange(const LineStore& lines, std::
     return std::nullopt;
 }
 
-std::optional<std::size_t> LineSearch::findLine(const LineStore& lines, std::size_t from,
+std::optional<std::size_t> LineSearch::FindLine(const LineStore& lines, std::size_t from,
                                                 bool forwards) const {
     const std::size_t count = lines.size();
     if (count == 0) {
@@ -220,18 +220,18 @@ std::optional<std::size_t> LineSearch::findLine(const LineStore& lines, std::siz
         return forwards ? (from + 1) % count : (from + count - 1) % count;
     }
     if (from >= count) {
-        return findInRange(lines, 0, count, forwards);
+        return FindInRange(lines, 0, count, forwards);
     }
     // Forwards: after the selected line, then from the first up to it, itself last.
     // Backwards: before it, then from the last down to it, itself last.
     if (forwards) {
-        if (auto found = findInRange(lines, from + 1, count, true)) {
+        if (auto found = FindInRange(lines, from + 1, count, true)) {
             return found;
         }
-        return findInRange(lines, 0, from + 1, true);
+        return FindInRange(lines, 0, from + 1, true);
     }
-    if (auto found = findInRange(lines, 0, from, false)) {
+    if (auto found = FindInRange(lines, 0, from, false)) {
         return found;
     }
-    return findInRange(lines, from, count, false);
+    return FindInRange(lines, from, count, false);
 }

@@ -21,23 +21,23 @@ public:
     LineSearch(std::string_view text, bool matchCase, const LeadBytes& leadBytes);
 
     // Whether the line holds the text (an empty text is in every line).
-    bool foundIn(std::string_view line) const;
+    bool FoundIn(std::string_view line) const;
 
     // The first line holding the text, in search order: forwards from the line after `from`
     // to the last, then from the first; backwards from the line before it to the first, then
     // from the last; `from` itself comes last. With `from` at or past the end (no line
     // selected) every line is searched once, from the first (forwards) or the last.
-    std::optional<std::size_t> findLine(const LineStore& lines, std::size_t from,
+    std::optional<std::size_t> FindLine(const LineStore& lines, std::size_t from,
                                         bool forwards) const;
 
 private:
-    const char* nextCandidate(const char* p, const char* end) const;
-    bool matchesAt(const char* at) const;
-    bool startsCharacter(std::string_view line, std::size_t offset, std::size_t& known) const;
-    bool foundAt(std::string_view line, std::size_t offset, std::size_t& known) const;
-    std::optional<std::size_t> findInRange(const LineStore& lines, std::size_t first,
+    const char* NextCandidate(const char* p, const char* end) const;
+    bool MatchesAt(const char* at) const;
+    bool StartsCharacter(std::string_view line, std::size_t offset, std::size_t& known) const;
+    bool FoundAt(std::string_view line, std::size_t offset, std::size_t& known) const;
+    std::optional<std::size_t> FindInRange(const LineStore& lines, std::size_t first,
                                            std::size_t last, bool forwards) const;
-    std::optional<std::size_t> findInBlock(const LineStore& lines, std::size_t first,
+    std::optional<std::size_t> FindInBlock(const LineStore& lines, std::size_t first,
                                            std::size_t last, bool wantLast) const;
 
     std::string text_;

@@ -33,7 +33,7 @@ std::optional<std::size_t> FindLineStartingWith(const LineStore& lines, std::str
     }
     for (std::size_t step = 0; step < count; ++step) {
         const std::size_t row = (from + step) % count;
-        if (StartsWith(lines.line(row), prefix)) {
+        if (StartsWith(lines.Line(row), prefix)) {
             return row;
         }
     }

@@ -58,11 +58,11 @@ void splitLines(const char* begin, const char* end, LineFound lineFound) {
 
 } // namespace
 
-LineStore LineStore::fromFileText(ByteBuffer text, std::size_t* nulLine) {
+LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
     bool cutAtNul = false;
     if (text.size() != 0) {
         if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
-            text.shrink(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+            text.Shrink(static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
             cutAtNul = true;
         }
     }
@@ -73,7 +73,7 @@ LineStore LineStore::fromFileText(ByteBuffer text, std::size_t* nulLine) {
     splitLines(begin, end, [&count](const char* first, const char* last) {
         // A length this large would be cut or mistaken for the replaced mark.
         if (static_cast<std::size_t>(last - first) >= kReplaced) {
-            throw EOutOfResources("Unable to insert a line");
+            throw EOutOfResources(kUnableToInsertLine);
         }
         ++count;
     });
@@ -88,8 +88,8 @@ LineStore LineStore::fromFileText(ByteBuffer text, std::size_t* nulLine) {
     store.index_ = ByteBuffer(count * (sizeof(std::uint64_t) + sizeof(std::uint32_t)));
     store.count_ = count;
     store.capacity_ = count;
-    std::uint64_t* starts = store.starts();
-    std::uint32_t* lengths = store.lengths();
+    std::uint64_t* starts = store.Starts();
+    std::uint32_t* lengths = store.Lengths();
     std::size_t i = 0;
     splitLines(begin, end, [&](const char* first, const char* last) {
         starts[i] = static_cast<std::uint64_t>(first - begin);
@@ -104,19 +104,19 @@ std::size_t LineStore::size() const noexcept {
     return count_;
 }
 
-std::string_view LineStore::line(std::size_t index) const {
-    checkIndex(index);
-    const std::uint32_t length = lengths()[index];
+std::string_view LineStore::Line(std::size_t index) const {
+    CheckIndex(index);
+    const std::uint32_t length = Lengths()[index];
     if (length == kReplaced) {
-        return replaced_[starts()[index]];
+        return replaced_[Starts()[index]];
     }
-    return {text_.data() + starts()[index], length};
+    return {text_.data() + Starts()[index], length};
 }
 
-void LineStore::replace(std::size_t index, std::string text) {
-    checkIndex(index);
-    std::uint64_t& start = starts()[index];
-    std::uint32_t& length = lengths()[index];
+void LineStore::ReplaceLine(std::size_t index, std::string text) {
+    CheckIndex(index);
+    std::uint64_t& start = Starts()[index];
+    std::uint32_t& length = Lengths()[index];
     if (length == kReplaced) {
         replaced_[start] = std::move(text);
         return;
@@ -126,16 +126,16 @@ void LineStore::replace(std::size_t index, std::string text) {
     length = kReplaced;
 }
 
-void LineStore::insert(std::size_t index, std::string text) {
+void LineStore::InsertLine(std::size_t index, std::string text) {
     if (index > count_) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
     if (count_ == capacity_) {
-        grow(std::max<std::size_t>(16, capacity_ + capacity_ / 2));
+        Grow(std::max<std::size_t>(16, capacity_ + capacity_ / 2));
     }
     replaced_.push_back(std::move(text));
-    std::uint64_t* start = starts();
-    std::uint32_t* length = lengths();
+    std::uint64_t* start = Starts();
+    std::uint32_t* length = Lengths();
     const std::size_t moved = count_ - index;
     std::memmove(start + index + 1, start + index, moved * sizeof(std::uint64_t));
     std::memmove(length + index + 1, length + index, moved * sizeof(std::uint32_t));
@@ -144,10 +144,10 @@ void LineStore::insert(std::size_t index, std::string text) {
     ++count_;
 }
 
-void LineStore::erase(std::size_t index) {
-    checkIndex(index);
-    std::uint64_t* start = starts();
-    std::uint32_t* length = lengths();
+void LineStore::DeleteLine(std::size_t index) {
+    CheckIndex(index);
+    std::uint64_t* start = Starts();
+    std::uint32_t* length = Lengths();
     if (length[index] == kReplaced) {
         // The slot stays, so that the places of the other replaced lines hold; its bytes go.
         std::string().swap(replaced_[start[index]]);
@@ -158,33 +158,33 @@ void LineStore::erase(std::size_t index) {
     --count_;
 }
 
-void LineStore::reserve(std::size_t count) {
+void LineStore::Reserve(std::size_t count) {
     if (count > capacity_) {
-        grow(std::max(count, capacity_ + capacity_ / 2));
+        Grow(std::max(count, capacity_ + capacity_ / 2));
     }
 }
 
-void LineStore::grow(std::size_t capacity) {
+void LineStore::Grow(std::size_t capacity) {
     ByteBuffer index(capacity * (sizeof(std::uint64_t) + sizeof(std::uint32_t)),
                      ByteBuffer::Pages::MappedNow);
     if (count_ != 0) {
-        std::memcpy(index.data(), starts(), count_ * sizeof(std::uint64_t));
-        std::memcpy(index.data() + capacity * sizeof(std::uint64_t), lengths(),
+        std::memcpy(index.data(), Starts(), count_ * sizeof(std::uint64_t));
+        std::memcpy(index.data() + capacity * sizeof(std::uint64_t), Lengths(),
                     count_ * sizeof(std::uint32_t));
     }
     index_ = std::move(index);
     capacity_ = capacity;
 }
 
-std::uint64_t LineStore::fileTextSize() const {
+std::uint64_t LineStore::FileTextSize() const {
     std::uint64_t total = 2 * std::uint64_t{count_};
     for (std::size_t i = 0; i < count_; ++i) {
-        total += line(i).size();
+        total += Line(i).size();
     }
     return total;
 }
 
-bool LineStore::writeFileText(std::size_t pieceSize, const PieceWriter& write) const {
+bool LineStore::WriteFileText(std::size_t pieceSize, const PieceWriter& write) const {
     pieceSize = std::max<std::size_t>(pieceSize, 1);
     const std::unique_ptr<char[]> piece(new char[pieceSize]);
     std::size_t used = 0;
@@ -205,7 +205,7 @@ bool LineStore::writeFileText(std::size_t pieceSize, const PieceWriter& write) c
         return true;
     };
     for (std::size_t i = 0; i < count_; ++i) {
-        const std::string_view bytes = line(i);
+        const std::string_view bytes = Line(i);
         if (!append(bytes.data(), bytes.size()) || !append("\r\n", 2)) {
             return false;
         }
@@ -213,24 +213,24 @@ bool LineStore::writeFileText(std::size_t pieceSize, const PieceWriter& write) c
     return used == 0 || write(piece.get(), used);
 }
 
-std::uint64_t* LineStore::starts() noexcept {
+std::uint64_t* LineStore::Starts() noexcept {
     return reinterpret_cast<std::uint64_t*>(index_.data());
 }
 
-const std::uint64_t* LineStore::starts() const noexcept {
+const std::uint64_t* LineStore::Starts() const noexcept {
     return reinterpret_cast<const std::uint64_t*>(index_.data());
 }
 
-std::uint32_t* LineStore::lengths() noexcept {
+std::uint32_t* LineStore::Lengths() noexcept {
     return reinterpret_cast<std::uint32_t*>(index_.data() + capacity_ * sizeof(std::uint64_t));
 }
 
-const std::uint32_t* LineStore::lengths() const noexcept {
+const std::uint32_t* LineStore::Lengths() const noexcept {
     return reinterpret_cast<const std::uint32_t*>(index_.data() +
                                                   capacity_ * sizeof(std::uint64_t));
 }
 
-void LineStore::checkIndex(std::size_t index) const {
+void LineStore::CheckIndex(std::size_t index) const {
     if (index >= count_) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }

@@ -20,31 +20,31 @@ public:
     // ends at its first NUL byte; a break at the very end adds no empty line. When nulLine is
     // given it receives the number (from 1) of the line in which that NUL byte stood, or 0 when
     // the text held none: the caller tells the user what was left out.
-    static LineStore fromFileText(ByteBuffer text, std::size_t* nulLine = nullptr);
+    static LineStore FromFileText(ByteBuffer text, std::size_t* nulLine = nullptr);
 
     std::size_t size() const noexcept;
     // The bytes of one line, without its break; valid until that line is replaced or the store
     // is destroyed (moving the store keeps it valid).
     // An index past the end throws ERangeError.
-    std::string_view line(std::size_t index) const;
+    std::string_view Line(std::size_t index) const;
     // Replaces one line; no other line moves.
-    void replace(std::size_t index, std::string text);
+    void ReplaceLine(std::size_t index, std::string text);
     // Puts a new line before the line at `index` (at the end when index is size()); the lines
     // from there on move down by one. An index past size() throws ERangeError.
-    void insert(std::size_t index, std::string text);
+    void InsertLine(std::size_t index, std::string text);
     // Removes one line; the lines after it move up by one.
-    void erase(std::size_t index);
+    void DeleteLine(std::size_t index);
     // Makes room in the index for `count` lines, so that inserts up to there allocate no
     // index; a caller that must announce an insert before making it asks for the room first.
-    void reserve(std::size_t count);
+    void Reserve(std::size_t count);
 
     // The length of the file text: every line followed by CR LF.
-    std::uint64_t fileTextSize() const;
+    std::uint64_t FileTextSize() const;
     // Hands the file text to `write` in order, in pieces of at most pieceSize bytes gathered in
     // one buffer of that size, so that a save never holds a second copy of the whole document.
     // Stops as soon as write returns false, and then returns false.
     using PieceWriter = std::function<bool(const char* bytes, std::size_t size)>;
-    bool writeFileText(std::size_t pieceSize, const PieceWriter& write) const;
+    bool WriteFileText(std::size_t pieceSize, const PieceWriter& write) const;
 
 private:
     // The search reads the loaded text in stretches of many lines, not line by line.
@@ -53,12 +53,12 @@ private:
     // A length with this value marks a replaced line: its start is then its place in replaced_.
     static constexpr std::uint32_t kReplaced = 0xFFFFFFFF;
 
-    std::uint64_t* starts() noexcept;
-    const std::uint64_t* starts() const noexcept;
-    std::uint32_t* lengths() noexcept;
-    const std::uint32_t* lengths() const noexcept;
-    void checkIndex(std::size_t index) const;
-    void grow(std::size_t capacity);
+    std::uint64_t* Starts() noexcept;
+    const std::uint64_t* Starts() const noexcept;
+    std::uint32_t* Lengths() noexcept;
+    const std::uint32_t* Lengths() const noexcept;
+    void CheckIndex(std::size_t index) const;
+    void Grow(std::size_t capacity);
 
     ByteBuffer text_;
     // One allocation for the whole index, mapped like the text: capacity_ starts, then

@@ -53,6 +53,6 @@ std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSo
             progress(done, std::max(done, reported));
         }
     }
-    buffer.shrink(done);
+    buffer.Shrink(done);
     return buffer;
 }

@@ -18,17 +18,17 @@ public:
     FieldControl(Edit* edit) : edit_(edit) {}     // NOLINT: a field shown by an edit
     FieldControl(ComboBox* list) : list_(list) {} // NOLINT: a field shown by a drop-down
 
-    Edit* edit() const { return edit_; }     // null for a drop-down
-    ComboBox* list() const { return list_; } // null for an edit
-    const QObject* control() const { return widget(); }
-    QWidget* widget() const { return edit_ != nullptr ? static_cast<QWidget*>(edit_) : list_; }
+    Edit* AsEdit() const { return edit_; }     // null for a drop-down
+    ComboBox* AsList() const { return list_; } // null for an edit
+    const QObject* Control() const { return Widget(); }
+    QWidget* Widget() const { return edit_ != nullptr ? static_cast<QWidget*>(edit_) : list_; }
 
-    std::string value() const {
+    std::string Value() const {
         return edit_ != nullptr ? edit_->Text() : IntToText(list_->ItemIndex());
     }
 
     // Empty text, or no entry selected; a changed edit notifies as any program write does.
-    void blank() const {
+    void Blank() const {
         if (edit_ != nullptr) {
             edit_->SetText("");
         } else {
@@ -36,7 +36,7 @@ public:
         }
     }
 
-    void bind(const Notify& onChange) const {
+    void Bind(const Notify& onChange) const {
         if (edit_ != nullptr) {
             edit_->OnChange = onChange;
         } else {
@@ -59,25 +59,25 @@ public:
     const FieldControl& operator[](int number) const {
         return controls_[static_cast<std::size_t>(number - 1)];
     }
-    Edit& edit(int number) const { return *(*this)[number].edit(); }
-    ComboBox& list(int number) const { return *(*this)[number].list(); }
+    Edit& EditOf(int number) const { return *(*this)[number].AsEdit(); }
+    ComboBox& ListOf(int number) const { return *(*this)[number].AsList(); }
 
     auto begin() const { return controls_.begin(); }
     auto end() const { return controls_.end(); }
 
     // The values the controls show, in field order: the line they compose.
-    ItemFields values() const {
+    ItemFields Values() const {
         ItemFields values;
         for (std::size_t n = 0; n < values.size(); ++n) {
-            values[n] = controls_[n].value();
+            values[n] = controls_[n].Value();
         }
         return values;
     }
 
     // The number of the field that `control` shows, 0 for none.
-    int fieldOf(const QObject* control) const {
+    int FieldOf(const QObject* control) const {
         for (std::size_t n = 0; n < controls_.size(); ++n) {
-            if (controls_[n].control() == control) {
+            if (controls_[n].Control() == control) {
                 return static_cast<int>(n) + 1;
             }
         }

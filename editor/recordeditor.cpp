@@ -13,7 +13,7 @@ namespace {
 
 // ---- the record branch of a selection, as a table of steps run in order
 
-enum class Does {
+enum class StepKind {
     WriteText,      // the field's text into its edit
     SelectOrNone,   // the drop-down entry the field names; none when empty or out of range
     SelectOrForAll, // the same, but an empty field selects entry 2
@@ -25,57 +25,58 @@ enum class Does {
 
 struct Step {
     int field;
-    Does does;
+    StepKind kind;
 };
 
 // The order is the behaviour: each write that changes an edit rebuilds and stores the line.
 constexpr std::array kRecordSteps = {
-    Step{FieldId, Does::WriteText},
-    Step{FieldName, Does::WriteText}, // whole: a cut name would be written back by the rebuilds
-    Step{FieldJName, Does::WriteText},
-    Step{FieldType, Does::SelectOrNone},
-    Step{FieldPrice, Does::WriteText},
-    Step{FieldSell, Does::WriteText},
-    Step{FieldWeight, Does::WriteText},
-    Step{FieldAtk, Does::WriteText},
-    Step{FieldDef, Does::WriteText},
-    Step{FieldRange, Does::WriteText},
-    Step{FieldSlot, Does::WriteText},
-    Step{FieldJob, Does::WriteText},
-    Step{FieldJob, Does::ClassBoxes},
-    Step{FieldUpper, Does::WriteText},
-    Step{FieldUpper, Does::ZeroWhenEmpty},
-    Step{FieldUpper, Does::UpperFlagBoxes},
-    Step{FieldSex, Does::SelectOrForAll},
-    Step{FieldLoc, Does::WriteText},
-    Step{FieldLoc, Does::PlaceBoxes},
-    Step{FieldWlv, Does::WriteText},
-    Step{FieldElv, Does::WriteText},
-    Step{FieldRefineable, Does::WriteText},
-    Step{FieldView, Does::WriteText},
-    Step{FieldScript, Does::WriteText}, // the script whole, from its first "{"
+    Step{FieldId, StepKind::WriteText},
+    Step{FieldName, StepKind::WriteText}, // whole: a cut name would be written back by the rebuilds
+    Step{FieldJName, StepKind::WriteText},
+    Step{FieldType, StepKind::SelectOrNone},
+    Step{FieldPrice, StepKind::WriteText},
+    Step{FieldSell, StepKind::WriteText},
+    Step{FieldWeight, StepKind::WriteText},
+    Step{FieldAtk, StepKind::WriteText},
+    Step{FieldDef, StepKind::WriteText},
+    Step{FieldRange, StepKind::WriteText},
+    Step{FieldSlot, StepKind::WriteText},
+    Step{FieldJob, StepKind::WriteText},
+    Step{FieldJob, StepKind::ClassBoxes},
+    Step{FieldUpper, StepKind::WriteText},
+    Step{FieldUpper, StepKind::ZeroWhenEmpty},
+    Step{FieldUpper, StepKind::UpperFlagBoxes},
+    Step{FieldSex, StepKind::SelectOrForAll},
+    Step{FieldLoc, StepKind::WriteText},
+    Step{FieldLoc, StepKind::PlaceBoxes},
+    Step{FieldWlv, StepKind::WriteText},
+    Step{FieldElv, StepKind::WriteText},
+    Step{FieldRefineable, StepKind::WriteText},
+    Step{FieldView, StepKind::WriteText},
+    Step{FieldScript, StepKind::WriteText}, // the script whole, from its first "{"
 };
 
-constexpr bool WritesControl(Does does) {
-    return does == Does::WriteText || does == Does::SelectOrNone || does == Does::SelectOrForAll;
+constexpr bool WritesControl(StepKind kind) {
+    return kind == StepKind::WriteText || kind == StepKind::SelectOrNone ||
+           kind == StepKind::SelectOrForAll;
 }
 
 // The first field whose control the steps do not write exactly once; 0 when each is written once.
 constexpr int FieldNotWrittenOnce() {
     FieldTally tally;
     for (const Step& step : kRecordSteps) {
-        if (WritesControl(step.does)) {
-            tally.add(step.field);
+        if (WritesControl(step.kind)) {
+            tally.Add(step.field);
         }
     }
-    return tally.fieldNotOnce();
+    return tally.FieldNotOnce();
 }
 static_assert(FieldNotWrittenOnce() == 0, "a selection writes each field's control exactly once");
 
-// The index of the step that does `does`.
-constexpr std::size_t StepOf(Does does) {
+// The index of the step of kind `kind`.
+constexpr std::size_t StepOf(StepKind kind) {
     for (std::size_t i = 0; i < kRecordSteps.size(); ++i) {
-        if (kRecordSteps[i].does == does) {
+        if (kRecordSteps[i].kind == kind) {
             return i;
         }
     }
@@ -90,7 +91,7 @@ constexpr bool Completed(std::size_t step, std::size_t begun) {
 // Whether a selection that had begun `begun` steps had written field `field`'s control.
 constexpr bool Written(int field, std::size_t begun) {
     for (std::size_t i = 0; i < kRecordSteps.size(); ++i) {
-        if (kRecordSteps[i].field == field && WritesControl(kRecordSteps[i].does)) {
+        if (kRecordSteps[i].field == field && WritesControl(kRecordSteps[i].kind)) {
             return Completed(i, begun);
         }
     }
@@ -101,30 +102,30 @@ std::int32_t ValueOrZero(const std::string& text) {
     return text.empty() ? 0 : TextToInt(text);
 }
 
-void RunStep(const EditorControls& c, const Step& step, const std::string& value) {
-    switch (step.does) {
-    case Does::WriteText:
-        c.fields.edit(step.field).SetText(value);
+void RunStep(const EditorControls& controls, const Step& step, const std::string& value) {
+    switch (step.kind) {
+    case StepKind::WriteText:
+        controls.fields.EditOf(step.field).SetText(value);
         break;
-    case Does::SelectOrNone:
-        c.fields.list(step.field).SetItemIndex(value.empty() ? -1 : TextToInt(value));
+    case StepKind::SelectOrNone:
+        controls.fields.ListOf(step.field).SetItemIndex(value.empty() ? -1 : TextToInt(value));
         break;
-    case Does::SelectOrForAll:
-        c.fields.list(step.field).SetItemIndex(value.empty() ? 2 : TextToInt(value));
+    case StepKind::SelectOrForAll:
+        controls.fields.ListOf(step.field).SetItemIndex(value.empty() ? 2 : TextToInt(value));
         break;
-    case Does::ClassBoxes:
-        c.classMaskToBoxes(ValueOrZero(c.fields.edit(FieldJob).Text()));
+    case StepKind::ClassBoxes:
+        controls.classMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldJob).Text()));
         break;
-    case Does::ZeroWhenEmpty:
-        if (c.fields.edit(step.field).Text().empty()) {
-            c.fields.edit(step.field).SetText("0");
+    case StepKind::ZeroWhenEmpty:
+        if (controls.fields.EditOf(step.field).Text().empty()) {
+            controls.fields.EditOf(step.field).SetText("0");
         }
         break;
-    case Does::UpperFlagBoxes:
-        c.refreshUpperFlags();
+    case StepKind::UpperFlagBoxes:
+        controls.refreshUpperFlags();
         break;
-    case Does::PlaceBoxes:
-        c.placeMaskToBoxes(ValueOrZero(c.fields.edit(FieldLoc).Text()));
+    case StepKind::PlaceBoxes:
+        controls.placeMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldLoc).Text()));
         break;
     }
 }
@@ -132,13 +133,13 @@ void RunStep(const EditorControls& c, const Step& step, const std::string& value
 // The record branch. Every field comes from `copy`, a private copy of the line: the list line
 // itself is rebuilt and stored while these writes run. `begun` counts the steps of the table
 // begun, so a failure knows which controls still hold another line's values.
-void ShowRecordLine(const EditorControls& c, const std::string& copy, std::size_t& begun) {
+void ShowRecordLine(const EditorControls& controls, const std::string& copy, std::size_t& begun) {
     begun = 0;
-    c.item->SetText(copy);
+    controls.item->SetText(copy);
     const ItemFields values = ReadValues(copy);
     for (const Step& step : kRecordSteps) {
         ++begun;
-        RunStep(c, step, values[static_cast<std::size_t>(step.field - 1)]);
+        RunStep(controls, step, values[static_cast<std::size_t>(step.field - 1)]);
     }
     ++begun; // every step completed
 }
@@ -156,21 +157,21 @@ constexpr std::array kCommentBlankOrder = {
 constexpr int FieldNotBlankedOnce() {
     FieldTally tally;
     for (const int field : kCommentBlankOrder) {
-        tally.add(field);
+        tally.Add(field);
     }
-    tally.add(FieldScript);
-    return tally.fieldNotOnce();
+    tally.Add(FieldScript);
+    return tally.FieldNotOnce();
 }
 static_assert(FieldNotBlankedOnce() == 0, "a comment line blanks each field exactly once");
 
-void ShowCommentLine(const EditorControls& c, const std::string& line) {
-    c.item->SetText(line);
+void ShowCommentLine(const EditorControls& controls, const std::string& line) {
+    controls.item->SetText(line);
     for (const int field : kCommentBlankOrder) {
-        c.fields[field].blank();
+        controls.fields[field].Blank();
     }
-    c.fields.edit(FieldScript).SetText("{}");
-    c.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
-    c.placeMaskToBoxes(0); // in the order of the figure
+    controls.fields.EditOf(FieldScript).SetText("{}");
+    controls.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
+    controls.placeMaskToBoxes(0); // in the order of the figure
 }
 
 // After a failed step nothing the selection did not reach may go on showing the previous line:
@@ -178,28 +179,28 @@ void ShowCommentLine(const EditorControls& c, const std::string& line) {
 // setting is cleared (the Job or Place text this line gave stays in its edit). The upper-flag
 // boxes keep their states, as after any failed refresh. No rebuild runs meanwhile, so none of
 // these writes reaches the line.
-void ClearAfterFailure(const EditorControls& c, std::size_t begun) {
+void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
     // Clearing boxes rewrites the Job or Place text, which then gets back what this line gave.
-    const auto clearBoxes = [&](Does boxes, int field, const auto& toBoxes) {
+    const auto clearBoxes = [&](StepKind boxes, int field, const auto& toBoxes) {
         if (!Completed(StepOf(boxes), begun)) {
-            Edit& edit = c.fields.edit(field);
+            Edit& edit = controls.fields.EditOf(field);
             const std::string text = edit.Text();
             toBoxes(0);
             edit.SetText(Written(field, begun) ? text : "");
         }
     };
-    clearBoxes(Does::ClassBoxes, FieldJob, c.classMaskToBoxes);
-    clearBoxes(Does::PlaceBoxes, FieldLoc, c.placeMaskToBoxes);
+    clearBoxes(StepKind::ClassBoxes, FieldJob, controls.classMaskToBoxes);
+    clearBoxes(StepKind::PlaceBoxes, FieldLoc, controls.placeMaskToBoxes);
     for (int field = 1; field <= kFieldCount; ++field) {
         if (!Written(field, begun)) {
-            c.fields[field].blank();
+            controls.fields[field].Blank();
         }
     }
 }
 
 // After a failed selection: the fields from the controls where marked, the kept values elsewhere.
 std::string ComposeKeeping(const FieldControls& fields, const FailedSelection& failed) {
-    ItemFields values = fields.values();
+    ItemFields values = fields.Values();
     for (std::size_t n = 0; n < values.size(); ++n) {
         if (!failed.fromControls[n]) {
             values[n] = failed.kept[n];
@@ -210,12 +211,13 @@ std::string ComposeKeeping(const FieldControls& fields, const FailedSelection& f
 
 } // namespace
 
-void RebuildSelectedLine(const EditorControls& c, EditorState& state, const QObject* changed) {
-    const int index = c.list->ItemIndex();
+void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
+                         const QObject* changed) {
+    const int index = controls.list->ItemIndex();
     if (index < 0) {
         return;
     }
-    const std::string_view line = c.list->Line(static_cast<std::size_t>(index));
+    const std::string_view line = controls.list->Line(static_cast<std::size_t>(index));
     if (IsCommentLine(line)) {
         return; // only the list line decides, never the controls or the raw edit
     }
@@ -225,53 +227,53 @@ void RebuildSelectedLine(const EditorControls& c, EditorState& state, const QObj
     ++state.rebuilds;
     std::string composed;
     if (state.failed) {
-        const int field = c.fields.fieldOf(changed);
+        const int field = controls.fields.FieldOf(changed);
         if (field > 0) {
             state.failed->fromControls[static_cast<std::size_t>(field - 1)] = true;
         }
-        composed = ComposeKeeping(c.fields, *state.failed);
+        composed = ComposeKeeping(controls.fields, *state.failed);
     } else {
-        composed = ComposeLine(c.fields.values());
+        composed = ComposeLine(controls.fields.Values());
     }
     const QScopedValueRollback composing(state.composing, true);
-    c.item->SetText(composed);
+    controls.item->SetText(composed);
 }
 
-void StoreRawLine(const EditorControls& c, EditorState& state) {
-    const int index = c.list->ItemIndex();
+void StoreRawLine(const EditorControls& controls, EditorState& state) {
+    const int index = controls.list->ItemIndex();
     if (index < 0) {
         return;
     }
-    std::string text = c.item->Text();
+    std::string text = controls.item->Text();
     if (state.failed && !state.composing) {
         state.failed->kept = ReadValues(text); // the user's raw text is the line's own now
     }
-    c.list->ReplaceLine(static_cast<std::size_t>(index), std::move(text));
+    controls.list->ReplaceLine(static_cast<std::size_t>(index), std::move(text));
 }
 
-void ShowSelectedLine(const EditorControls& c, EditorState& state) {
+void ShowSelectedLine(const EditorControls& controls, EditorState& state) {
     state.failed.reset();
-    const int index = c.list->ItemIndex();
+    const int index = controls.list->ItemIndex();
     if (index < 0) {
         return;
     }
-    const std::string copy(c.list->Line(static_cast<std::size_t>(index)));
+    const std::string copy(controls.list->Line(static_cast<std::size_t>(index)));
     if (IsCommentLine(copy)) {
-        ShowCommentLine(c, copy);
+        ShowCommentLine(controls, copy);
         return;
     }
     const unsigned rebuildsBefore = state.rebuilds;
     std::size_t begun = 0;
     try {
-        ShowRecordLine(c, copy, begun);
+        ShowRecordLine(controls, copy, begun);
     } catch (...) {
         // The rebuilds so far stored a mix of this line and the one shown before. Put the line
         // back as it was; from now on rebuilds take from the controls only what this line put
         // there or the user changes.
         {
             const QScopedValueRollback clearing(state.clearing, true);
-            ClearAfterFailure(c, begun);
-            c.item->SetText(copy);
+            ClearAfterFailure(controls, begun);
+            controls.item->SetText(copy);
         }
         FailedSelection failed;
         for (int field = 1; field <= kFieldCount; ++field) {
@@ -285,6 +287,6 @@ void ShowSelectedLine(const EditorControls& c, EditorState& state) {
     // took the line's value: one more rebuild makes the line carry the final state of every
     // control. When no rebuild ran the line is left exactly as it was.
     if (state.rebuilds != rebuildsBefore) {
-        RebuildSelectedLine(c, state, nullptr);
+        RebuildSelectedLine(controls, state, nullptr);
     }
 }

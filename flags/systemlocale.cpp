@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::optional<std::string> Latin1Bytes(const QString& text) {
@@ -32,7 +34,7 @@ std::string SeparatorBytes(const QString& separator, const char* otherwise) {
     if (IsBlank(separator)) {
         return " ";
     }
-    if (separator == QStringLiteral("\u2019")) {
+    if (separator == u"\u2019"_s) {
         return "'";
     }
     return otherwise;

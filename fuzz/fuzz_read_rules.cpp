@@ -61,7 +61,7 @@ ByteBuffer BufferOf(const void* data, std::size_t size) {
 void CheckLines(const LineStore& store, const std::vector<std::string>& expected) {
     Check(store.size() == expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        Check(store.line(i) == expected[i]);
+        Check(store.Line(i) == expected[i]);
     }
 }
 
@@ -71,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t expectedNul = 0;
     const std::vector<std::string> expected = ReferenceSplit(data, size, expectedNul);
     std::size_t nulLine = 0;
-    const LineStore store = LineStore::fromFileText(BufferOf(data, size), &nulLine);
+    const LineStore store = LineStore::FromFileText(BufferOf(data, size), &nulLine);
     CheckLines(store, expected);
     Check(nulLine == expectedNul);
 
     // Pieces of a few bytes, so that lines and their breaks fall across piece boundaries.
     const std::size_t pieceSize = 1 + size % 7;
     std::string saved;
-    Check(store.writeFileText(pieceSize, [&saved, pieceSize](const char* bytes, std::size_t n) {
+    Check(store.WriteFileText(pieceSize, [&saved, pieceSize](const char* bytes, std::size_t n) {
         Check(n != 0 && n <= pieceSize);
         saved.append(bytes, n);
         return true;
@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         joined += "\r\n";
     }
     Check(saved == joined);
-    Check(store.fileTextSize() == saved.size());
+    Check(store.FileTextSize() == saved.size());
 
-    CheckLines(LineStore::fromFileText(BufferOf(saved.data(), saved.size())), expected);
+    CheckLines(LineStore::FromFileText(BufferOf(saved.data(), saved.size())), expected);
     return 0;
 }

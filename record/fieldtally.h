@@ -10,10 +10,10 @@
 class FieldTally {
 public:
     // Field 1 to 20, or 0 for a row that shows no field; any other number does not compile.
-    constexpr void add(int field) { ++counts_.at(static_cast<std::size_t>(field)); }
+    constexpr void Add(int field) { ++counts_.at(static_cast<std::size_t>(field)); }
 
     // The first field not counted exactly once; 0 when each was counted once.
-    constexpr int fieldNotOnce() const {
+    constexpr int FieldNotOnce() const {
         for (int field = FieldId; field <= kFieldCount; ++field) {
             if (counts_[static_cast<std::size_t>(field)] != 1) {
                 return field;

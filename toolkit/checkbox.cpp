@@ -4,7 +4,7 @@ CheckBox::CheckBox(QWidget* parent, const QString& name, const QString& caption)
     : QCheckBox(caption, parent) {
     setObjectName(name);
     setFocusPolicy(Qt::StrongFocus); // a click takes the focus on every desktop
-    connect(this, &QCheckBox::clicked, this, [this] { dispatchNotify(OnClick, this); });
+    connect(this, &QCheckBox::clicked, this, [this] { DispatchNotify(OnClick, this); });
 }
 
 void CheckBox::SetChecked(bool checked) {

@@ -62,7 +62,7 @@ void ComboBox::userTyped(const QString& typed) {
     const int found = typed.isEmpty() ? -1 : findText(typed, Qt::MatchStartsWith);
     if (found < 0) {
         selectKeepingText(-1, typed, lineEdit()->cursorPosition());
-        dispatchNotify(OnChange, this);
+        DispatchNotify(OnChange, this);
         return;
     }
     const QString entry = itemText(found);
@@ -74,7 +74,7 @@ void ComboBox::userTyped(const QString& typed) {
                                  -static_cast<int>(entry.size() - typed.size()));
     }
     if (found != before) {
-        dispatchNotify(OnChange, this);
+        DispatchNotify(OnChange, this);
     }
 }
 
@@ -82,7 +82,7 @@ void ComboBox::userPicked() {
     // The picked entry is shown from its beginning, selected whole, as a drop-down does.
     lineEdit()->end(false);
     lineEdit()->home(true);
-    dispatchNotify(OnChange, this);
+    DispatchNotify(OnChange, this);
 }
 
 void ComboBox::showPopup() {
@@ -103,7 +103,7 @@ void ComboBox::keyPressEvent(QKeyEvent* event) {
         QComboBox::keyPressEvent(event);
     }
     selectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
-    dispatchNotify(OnChange, this);
+    DispatchNotify(OnChange, this);
 }
 
 void ComboBox::wheelEvent(QWheelEvent* event) {

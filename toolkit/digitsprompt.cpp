@@ -11,6 +11,8 @@
 
 #include <utility>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 std::optional<QString> ShowDigitsWindow(const QString& caption, const QString& label) {
@@ -22,10 +24,9 @@ std::optional<QString> ShowDigitsWindow(const QString& caption, const QString& l
     auto* edit = new QLineEdit(&window);
     edit->setObjectName("Digits");
     text->setBuddy(edit);
-    edit->setAccessibleName(QString(label).remove('&').remove(':'));
+    edit->setAccessibleName(QString(label).remove(u'&').remove(u':'));
     // Only the ASCII digits: \d would take the digits of every script.
-    edit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,10}")), edit));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]{0,10}"_s), edit));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &window);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);

@@ -5,7 +5,7 @@
 
 #include <new>
 
-void dispatch(const std::function<void()>& handler) noexcept {
+void Dispatch(const std::function<void()>& handler) noexcept {
     try {
         try {
             handler();
@@ -21,8 +21,8 @@ void dispatch(const std::function<void()>& handler) noexcept {
     }
 }
 
-void dispatchNotify(const Notify& notify, QObject* sender) noexcept {
+void DispatchNotify(const Notify& notify, QObject* sender) noexcept {
     if (notify) {
-        dispatch([&] { notify(sender); });
+        Dispatch([&] { notify(sender); });
     }
 }

@@ -9,7 +9,7 @@
 // A handler bound to a control event; the sender is the control.
 using Notify = std::function<void(QObject* sender)>;
 
-void dispatch(const std::function<void()>& handler) noexcept;
+void Dispatch(const std::function<void()>& handler) noexcept;
 
 // Runs a bound handler for a user event, when one is bound.
-void dispatchNotify(const Notify& notify, QObject* sender) noexcept;
+void DispatchNotify(const Notify& notify, QObject* sender) noexcept;

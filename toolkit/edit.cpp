@@ -14,7 +14,7 @@ Edit::Edit(QWidget* parent, const QString& name)
     setObjectName(name);
     LiftLengthLimit(this);
     setValidator(input_);
-    connect(this, &QLineEdit::textEdited, this, &Edit::userEdited);
+    connect(this, &QLineEdit::textEdited, this, &Edit::UserEdited);
 }
 
 std::string Edit::Text() const {
@@ -40,9 +40,9 @@ void Edit::SetUserMaxLength(int length) {
     input_->SetLimit(length);
 }
 
-void Edit::userEdited() {
+void Edit::UserEdited() {
     known_ = text();
-    dispatchNotify(OnChange, this);
+    DispatchNotify(OnChange, this);
 }
 
 void Edit::focusOutEvent(QFocusEvent* event) {
@@ -63,7 +63,7 @@ void Edit::focusOutEvent(QFocusEvent* event) {
     // Qt already made the new widget the focus widget when it tells the old one.
     const QWidget* next = QApplication::focusWidget();
     if (next != nullptr && next != this && next->window() == window()) {
-        dispatchNotify(OnExit, this);
+        DispatchNotify(OnExit, this);
     }
 }
 
@@ -81,15 +81,15 @@ LabeledEdit::LabeledEdit(QWidget* parent, const QString& name, const QString& ca
 
 void LabeledEdit::moveEvent(QMoveEvent* event) {
     Edit::moveEvent(event);
-    placeLabel();
+    PlaceLabel();
 }
 
 void LabeledEdit::resizeEvent(QResizeEvent* event) {
     Edit::resizeEvent(event);
-    placeLabel();
+    PlaceLabel();
 }
 
-void LabeledEdit::placeLabel() {
+void LabeledEdit::PlaceLabel() {
     constexpr int spacing = 3;
     const QSize size = label_->sizeHint();
     label_->setGeometry(x() - spacing - size.width(), y() + (height() - size.height()) / 2,

@@ -44,7 +44,7 @@ private:
     // SetText and its notification.
     using QLineEdit::setText;
 
-    void userEdited();
+    void UserEdited();
 
     UserInput* input_;
     QString known_; // the text as of the last accepted change, to tell what a user change adds
@@ -62,6 +62,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeLabel();
+    void PlaceLabel();
     QLabel* label_;
 };

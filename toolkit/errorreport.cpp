@@ -27,12 +27,12 @@ std::string& Title() {
     return title;
 }
 
-QString fromUtf8(const std::string& text) {
+QString Utf8ToQt(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 void ShowMessageBox(const std::string& caption, const std::string& text) {
-    QMessageBox box(QMessageBox::Critical, fromUtf8(caption), fromUtf8(text), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, Utf8ToQt(caption), Utf8ToQt(text), QMessageBox::Ok);
     box.setTextFormat(Qt::PlainText); // a line may hold '<': never read it as markup
     box.setWindowModality(Qt::ApplicationModal);
     UseDialogTitleBar(box); // also before the main window exists, when it has no owner

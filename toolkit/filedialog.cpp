@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Icons and type names from what an entry is, never from what it holds. Qt's own provider asks
@@ -20,10 +22,10 @@ public:
     }
     QString type(const QFileInfo& info) const override {
         if (info.isDir()) {
-            return QStringLiteral("Folder");
+            return u"Folder"_s;
         }
         const QString suffix = info.suffix();
-        return suffix.isEmpty() ? QStringLiteral("File") : suffix + QStringLiteral(" File");
+        return suffix.isEmpty() ? u"File"_s : suffix + u" File"_s;
     }
 };
 

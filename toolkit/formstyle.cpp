@@ -5,6 +5,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Under it: on Windows the system's own look (the Vista style draws through the window
@@ -12,12 +14,12 @@ namespace {
 // Fusion, the one style every Qt has, so the form looks the same on every desktop.
 QStyle* BaseStyle() {
 #ifdef Q_OS_WIN
-    const bool nativeScreen = QGuiApplication::platformName() == QLatin1String("windows");
-    if (QStyle* style = QStyleFactory::create(nativeScreen ? "windowsvista" : "Windows")) {
+    const bool nativeScreen = QGuiApplication::platformName() == u"windows"_s;
+    if (QStyle* style = QStyleFactory::create(nativeScreen ? u"windowsvista"_s : u"Windows"_s)) {
         return style;
     }
 #endif
-    return QStyleFactory::create("Fusion");
+    return QStyleFactory::create(u"Fusion"_s);
 }
 
 } // namespace

@@ -21,40 +21,40 @@ QVariant LineModel::data(const QModelIndex& index, int role) const {
         static_cast<std::size_t>(index.row()) >= lines_.size()) {
         return {};
     }
-    const std::string_view line = lines_.line(static_cast<std::size_t>(index.row()));
+    const std::string_view line = lines_.Line(static_cast<std::size_t>(index.row()));
     return ToQt(line.substr(0, std::min(line.size(), kShownBytes)));
 }
 
-void LineModel::setLines(LineStore lines) {
+void LineModel::SetLines(LineStore lines) {
     beginResetModel();
     lines_ = std::move(lines);
     endResetModel();
 }
 
-void LineModel::replace(std::size_t index, std::string text) {
-    lines_.replace(index, std::move(text));
+void LineModel::ReplaceLine(std::size_t index, std::string text) {
+    lines_.ReplaceLine(index, std::move(text));
     const QModelIndex changed = this->index(static_cast<int>(index));
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void LineModel::insert(std::size_t index, std::string text) {
+void LineModel::InsertLine(std::size_t index, std::string text) {
     if (index > lines_.size()) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
     // What can fail comes before the views are told: once told, the row must come.
-    lines_.reserve(lines_.size() + 1);
+    lines_.Reserve(lines_.size() + 1);
     const int row = static_cast<int>(index);
     beginInsertRows({}, row, row);
-    lines_.insert(index, std::move(text));
+    lines_.InsertLine(index, std::move(text));
     endInsertRows();
 }
 
-void LineModel::erase(std::size_t index) {
+void LineModel::DeleteLine(std::size_t index) {
     if (index >= lines_.size()) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
     const int row = static_cast<int>(index);
     beginRemoveRows({}, row, row);
-    lines_.erase(index);
+    lines_.DeleteLine(index);
     endRemoveRows();
 }

@@ -13,13 +13,13 @@ public:
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
-    const LineStore& lines() const { return lines_; }
+    const LineStore& Lines() const { return lines_; }
     // Replaces every line at once: views see one reset, so the list is redrawn once.
-    void setLines(LineStore lines);
-    void replace(std::size_t index, std::string text);
+    void SetLines(LineStore lines);
+    void ReplaceLine(std::size_t index, std::string text);
     // A new line at `index` (size() appends), or one line fewer: views move their rows along.
-    void insert(std::size_t index, std::string text);
-    void erase(std::size_t index);
+    void InsertLine(std::size_t index, std::string text);
+    void DeleteLine(std::size_t index);
 
 private:
     LineStore lines_;

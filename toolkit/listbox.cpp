@@ -56,21 +56,21 @@ void ListBox::SetItemIndex(int index) {
 }
 
 void ListBox::ReplaceLine(std::size_t index, std::string text) {
-    model_->replace(index, std::move(text));
+    model_->ReplaceLine(index, std::move(text));
 }
 
 void ListBox::InsertLine(std::size_t index, std::string text) {
     const QSignalBlocker blocker(selectionModel());
-    model_->insert(index, std::move(text));
+    model_->InsertLine(index, std::move(text));
 }
 
 void ListBox::DeleteLine(std::size_t index) {
     const QSignalBlocker blocker(selectionModel());
-    model_->erase(index);
+    model_->DeleteLine(index);
 }
 
 void ListBox::SetLines(LineStore lines) {
-    model_->setLines(std::move(lines));
+    model_->SetLines(std::move(lines));
     selectionModel()->clear();
     scrollToTop(); // a new file is shown from its beginning
 }
@@ -79,7 +79,7 @@ template <typename Action> void ListBox::notifyIfUserMoved(Action action) {
     const int before = ItemIndex();
     action();
     if (ItemIndex() != before) {
-        dispatchNotify(OnClick, this);
+        DispatchNotify(OnClick, this);
     }
 }
 
@@ -91,7 +91,7 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
         const QModelIndex at = indexAt(event->position().toPoint());
         if (at.isValid()) {
             if (at.row() == before) {
-                dispatchNotify(OnClick, this);
+                DispatchNotify(OnClick, this);
             } else {
                 notifyIfUserMoved([&] {
                     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
@@ -119,7 +119,7 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
         // A click on the line that is already selected reads it again, as a list box does:
         // the way to bring the editor back in line with a line edited as raw text.
         QTableView::mouseReleaseEvent(event);
-        dispatchNotify(OnClick, this);
+        DispatchNotify(OnClick, this);
         return;
     }
     notifyIfUserMoved([&] { QTableView::mouseReleaseEvent(event); });

@@ -24,9 +24,9 @@ public:
     int ItemIndex() const;
     void SetItemIndex(int index);
 
-    std::size_t Count() const { return model_->lines().size(); }
-    std::string_view Line(std::size_t index) const { return model_->lines().line(index); }
-    const LineStore& Lines() const { return model_->lines(); }
+    std::size_t Count() const { return model_->Lines().size(); }
+    std::string_view Line(std::size_t index) const { return model_->Lines().Line(index); }
+    const LineStore& Lines() const { return model_->Lines(); }
     void ReplaceLine(std::size_t index, std::string text);
     // A new line at `index` (Count() appends); the line removed at `index`. Neither selects.
     void InsertLine(std::size_t index, std::string text);

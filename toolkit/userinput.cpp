@@ -45,7 +45,7 @@ public:
         return own;
     }
 
-    bool holds(const QString& inserted) const {
+    bool Holds(const QString& inserted) const {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         for (const QClipboard::Mode mode : {QClipboard::Clipboard, QClipboard::Selection}) {
             const QString& own = mode == QClipboard::Clipboard ? clipboard_ : selection_;
@@ -83,7 +83,7 @@ UserInput::UserInput(QLineEdit* edit, const QString* before)
     OwnClipboard::Instance(); // from the first edit on, so that no copy goes unseen
 }
 
-QValidator::State UserInput::refuse() const {
+QValidator::State UserInput::Refuse() const {
     Beep();
     return Invalid;
 }
@@ -93,7 +93,7 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
         return Acceptable; // the program's own text
     }
     if (!BytesOf(input)) {
-        return refuse(); // a character the code page lacks
+        return Refuse(); // a character the code page lacks
     }
     // The text before the change holds no break, so every break lies in what was just
     // inserted, which ends at the cursor: drop the inserted text from its first break on.
@@ -109,8 +109,8 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
     const qsizetype start = std::clamp(std::min(CommonPrefix(input, before), before.size() - after),
                                        qsizetype{0}, qsizetype{cursor});
     const QString inserted = input.mid(start, cursor - start);
-    if (HoldsSubstitute(inserted) && !dropFromInside && !OwnClipboard::Instance().holds(inserted)) {
-        return refuse(); // a substitute from outside: it would stand for a byte nobody had
+    if (HoldsSubstitute(inserted) && !dropFromInside && !OwnClipboard::Instance().Holds(inserted)) {
+        return Refuse(); // a substitute from outside: it would stand for a byte nobody had
     }
     if (limit_ < 0 || before_ == nullptr) {
         return Acceptable;
@@ -133,7 +133,7 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
         fit += length;
     }
     if (fit == start) {
-        return refuse(); // nothing of it fits
+        return Refuse(); // nothing of it fits
     }
     input.remove(fit, cursor - fit);
     cursor = static_cast<int>(fit);

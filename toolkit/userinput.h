@@ -29,7 +29,7 @@ public:
     State validate(QString& input, int& cursor) const override;
 
 private:
-    State refuse() const;
+    State Refuse() const;
 
     QLineEdit* edit_;
     const QString* before_;

@@ -752,7 +752,7 @@ void TestItemDbFile::saveReplacesAndKeepsPermissions() {
     QCOMPARE(chmod(native.constData(), static_cast<mode_t>(mode)), 0);
 
     LineStore lines = storeOf("1\r\n2\r\n3\n");
-    lines.replace(1, "two");
+    lines.ReplaceLine(1, "two");
     QVERIFY(WriteItemDbFile(path, lines) == SaveOutcome::Saved);
 
     QCOMPARE(readFile(path), QByteArray("1\r\ntwo\r\n3\r\n"));
@@ -1042,7 +1042,7 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
         setrlimit(RLIMIT_AS, &limit);
         QByteArray result = outcome([&] { lines = ReadItemDbFile(path).lines; });
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            result += " | " + bytes(lines.line(i));
+            result += " | " + bytes(lines.Line(i));
         }
         return result;
     });
@@ -1168,7 +1168,7 @@ void TestItemDbFile::memoryLimitRefusesTheLoad() {
         LineStore lines = ReadItemDbFile(previousPath).lines;
         QByteArray text = outcome([&] { lines = ReadItemDbFile(path).lines; });
         text += " | " + QByteArray::number(qulonglong(lines.size())) + " lines, the first " +
-                bytes(lines.line(0)).left(20);
+                bytes(lines.Line(0)).left(20);
         return text;
     });
     const QByteArray kept =
@@ -1222,7 +1222,7 @@ void TestItemDbFile::namesThatAreNotUtf8() {
     LoadedItemDb loaded;
     QCOMPARE(outcome([&] { loaded = ReadItemDbFile(path); }), QByteArray("no exception"));
     QCOMPARE(linesOf(loaded.lines), (QByteArrayList{"501,Red Potion", "502,Orange Potion"}));
-    loaded.lines.replace(1, "502,Yellow Potion");
+    loaded.lines.ReplaceLine(1, "502,Yellow Potion");
     QCOMPARE(outcome([&] { WriteItemDbFile(path, loaded.lines); }), QByteArray("no exception"));
 
     QCOMPARE(nativeEntriesOf(at), QByteArrayList{name});

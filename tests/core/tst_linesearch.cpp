@@ -107,7 +107,7 @@ TEST(LineSearch, FoundIn) {
          korean, false},
     };
     forEachRow(rows, [](const auto& row) {
-        EXPECT_EQ(LineSearch(row.text, row.matchCase, row.lead).foundIn(row.line), row.found);
+        EXPECT_EQ(LineSearch(row.text, row.matchCase, row.lead).FoundIn(row.line), row.found);
     });
 }
 
@@ -119,8 +119,8 @@ TEST(LineSearch, LongLines) {
         line.replace(at, std::min<std::size_t>(3, 70 - at), std::string("NEW").substr(0, 70 - at));
         const bool whole = at + 3 <= 70;
         SCOPED_TRACE(at);
-        EXPECT_EQ(LineSearch("new", false, single).foundIn(line), whole);
-        EXPECT_FALSE(LineSearch("new", true, single).foundIn(line));
+        EXPECT_EQ(LineSearch("new", false, single).FoundIn(line), whole);
+        EXPECT_FALSE(LineSearch("new", true, single).FoundIn(line));
     }
 }
 
@@ -133,7 +133,7 @@ LineStore storeOf(const std::vector<std::string>& lines) {
     if (!text.empty()) {
         std::memcpy(buffer.data(), text.data(), text.size());
     }
-    return LineStore::fromFileText(std::move(buffer));
+    return LineStore::FromFileText(std::move(buffer));
 }
 
 TEST(LineSearch, FindLineOrder) {
@@ -161,7 +161,7 @@ TEST(LineSearch, FindLineOrder) {
         {"not there, backwards", "cherry", none, false, std::nullopt},
     };
     forEachRow(rows, [&](const auto& row) {
-        EXPECT_EQ(LineSearch(row.text, false, single).findLine(lines, row.from, row.forwards),
+        EXPECT_EQ(LineSearch(row.text, false, single).FindLine(lines, row.from, row.forwards),
                   row.found);
     });
 }
@@ -169,22 +169,22 @@ TEST(LineSearch, FindLineOrder) {
 TEST(LineSearch, FindLineAfterEdits) {
     const LeadBytes single = singleByte();
     LineStore lines = storeOf({"501,Apple", "502,Pear", "503,Plum"});
-    lines.erase(1);                // the pear's bytes stay in the buffer, but not in a line
-    lines.insert(0, "500,Pearl");  // a new line before the others
-    lines.replace(2, "503,Prune"); // the plum's bytes stay in the buffer too
-    EXPECT_EQ(LineSearch("pear", false, single).findLine(lines, 0, true), std::size_t{0});
-    EXPECT_EQ(LineSearch("pear,", false, single).findLine(lines, 0, true), std::nullopt);
-    EXPECT_EQ(LineSearch("plum", false, single).findLine(lines, 0, true), std::nullopt);
-    EXPECT_EQ(LineSearch("prune", false, single).findLine(lines, 0, false), std::size_t{2});
-    EXPECT_EQ(LineSearch("x", false, single).findLine(LineStore(), 0, true), std::nullopt);
+    lines.DeleteLine(1);               // the pear's bytes stay in the buffer, but not in a line
+    lines.InsertLine(0, "500,Pearl");  // a new line before the others
+    lines.ReplaceLine(2, "503,Prune"); // the plum's bytes stay in the buffer too
+    EXPECT_EQ(LineSearch("pear", false, single).FindLine(lines, 0, true), std::size_t{0});
+    EXPECT_EQ(LineSearch("pear,", false, single).FindLine(lines, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("plum", false, single).FindLine(lines, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("prune", false, single).FindLine(lines, 0, false), std::size_t{2});
+    EXPECT_EQ(LineSearch("x", false, single).FindLine(LineStore(), 0, true), std::nullopt);
 
     // A removed line between two as loaded: its bytes still lie between theirs.
     LineStore between = storeOf({"501,Apple", "502,Pear", "503,Plum"});
-    between.erase(1);
-    EXPECT_EQ(LineSearch("pear", false, single).findLine(between, 0, true), std::nullopt);
-    EXPECT_EQ(LineSearch("pear", false, single).findLine(between, 1, false), std::nullopt);
-    EXPECT_EQ(LineSearch("plum", false, single).findLine(between, 0, true), std::size_t{1});
-    EXPECT_EQ(LineSearch("503", false, single).findLine(between, 1, false), std::size_t{1});
+    between.DeleteLine(1);
+    EXPECT_EQ(LineSearch("pear", false, single).FindLine(between, 0, true), std::nullopt);
+    EXPECT_EQ(LineSearch("pear", false, single).FindLine(between, 1, false), std::nullopt);
+    EXPECT_EQ(LineSearch("plum", false, single).FindLine(between, 0, true), std::size_t{1});
+    EXPECT_EQ(LineSearch("503", false, single).FindLine(between, 1, false), std::size_t{1});
 }
 
 // Many lines: searches cross the blocks a search reads at a time, both ways, and meet lines
@@ -198,7 +198,7 @@ TEST(LineSearch, ManyLines) {
     text[100] = "40100,Silver_Key,Silver Key,3,10,5,1";
     text[9000] = "49000,silver_key,silver key,3,10,5,1";
     LineStore lines = storeOf(text);
-    lines.replace(5000, "45000,Plain_Item,Plain Item,3,10,5,1,SILVER KEY");
+    lines.ReplaceLine(5000, "45000,Plain_Item,Plain Item,3,10,5,1,SILVER KEY");
     const struct {
         const char* name;
         std::size_t from;
@@ -218,12 +218,12 @@ TEST(LineSearch, ManyLines) {
     const std::string key = "silver key";
     forEachRow(rows, [&](const auto& row) {
         const std::string wanted = row.matchCase ? "silver_key" : key;
-        EXPECT_EQ(LineSearch(wanted, row.matchCase, single).findLine(lines, row.from, row.forwards),
+        EXPECT_EQ(LineSearch(wanted, row.matchCase, single).FindLine(lines, row.from, row.forwards),
                   row.found);
     });
-    lines.insert(3, "40003,Inserted,SILVER KEY");
-    EXPECT_EQ(LineSearch(key, false, single).findLine(lines, 0, true), std::size_t{3});
-    EXPECT_EQ(LineSearch(key, false, single).findLine(lines, 3, true), std::size_t{101});
+    lines.InsertLine(3, "40003,Inserted,SILVER KEY");
+    EXPECT_EQ(LineSearch(key, false, single).FindLine(lines, 0, true), std::size_t{3});
+    EXPECT_EQ(LineSearch(key, false, single).FindLine(lines, 3, true), std::size_t{101});
 }
 
 } // namespace

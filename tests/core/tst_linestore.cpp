@@ -30,7 +30,7 @@ ByteBuffer bufferOf(const std::string& bytes) {
 // The file text as a save hands it out, pieces joined.
 std::string fileTextOf(const LineStore& store, std::size_t pieceSize = 4096) {
     std::string text;
-    store.writeFileText(pieceSize, [&text](const char* bytes, std::size_t size) {
+    store.WriteFileText(pieceSize, [&text](const char* bytes, std::size_t size) {
         text.append(bytes, size);
         return true;
     });
@@ -40,7 +40,7 @@ std::string fileTextOf(const LineStore& store, std::size_t pieceSize = 4096) {
 Lines linesOf(const LineStore& store) {
     Lines lines;
     for (std::size_t i = 0; i < store.size(); ++i) {
-        lines.emplace_back(store.line(i));
+        lines.emplace_back(store.Line(i));
     }
     return lines;
 }
@@ -106,11 +106,11 @@ TEST(LineStore, ReadAndWriteRules) {
     };
     forEachRow(rows, [&](const auto& row) {
         std::size_t foundNul = 99;
-        const LineStore store = LineStore::fromFileText(bufferOf(row.text), &foundNul);
+        const LineStore store = LineStore::FromFileText(bufferOf(row.text), &foundNul);
         EXPECT_EQ(linesOf(store), row.lines);
         EXPECT_EQ(foundNul, row.nulLine);
         EXPECT_EQ(fileTextOf(store), row.saved);
-        EXPECT_EQ(store.fileTextSize(), row.saved.size());
+        EXPECT_EQ(store.FileTextSize(), row.saved.size());
     });
 }
 
@@ -129,13 +129,13 @@ TEST(LineStore, FileTextInPieces) {
     };
     forEachRow(rows, [&](const auto& row) {
         LineStore store =
-            LineStore::fromFileText(bufferOf("1101,Sword\r\n\r\n// a comment that runs long\n502"));
-        store.replace(3, "502,Orange Potion");
-        store.replace(1, "");
+            LineStore::FromFileText(bufferOf("1101,Sword\r\n\r\n// a comment that runs long\n502"));
+        store.ReplaceLine(3, "502,Orange Potion");
+        store.ReplaceLine(1, "");
         std::string text;
         bool oversized = false;
         const bool whole =
-            store.writeFileText(row.pieceSize, [&](const char* bytes, std::size_t size) {
+            store.WriteFileText(row.pieceSize, [&](const char* bytes, std::size_t size) {
                 oversized = oversized || size == 0 || size > row.pieceSize;
                 text.append(bytes, size);
                 return true;
@@ -143,15 +143,15 @@ TEST(LineStore, FileTextInPieces) {
         EXPECT_TRUE(whole);
         EXPECT_FALSE(oversized);
         EXPECT_EQ(text, "1101,Sword\r\n\r\n// a comment that runs long\r\n502,Orange Potion\r\n");
-        EXPECT_EQ(store.fileTextSize(), text.size());
+        EXPECT_EQ(store.FileTextSize(), text.size());
     });
 }
 
 // A write that fails (a full disk) ends the text there: no piece is handed out after it.
 TEST(LineStore, WriterStopsTheText) {
-    const LineStore store = LineStore::fromFileText(bufferOf("aaaa\nbbbb\ncccc\n"));
+    const LineStore store = LineStore::FromFileText(bufferOf("aaaa\nbbbb\ncccc\n"));
     int calls = 0;
-    const bool whole = store.writeFileText(4, [&calls](const char*, std::size_t) {
+    const bool whole = store.WriteFileText(4, [&calls](const char*, std::size_t) {
         ++calls;
         return calls < 2;
     });
@@ -171,7 +171,7 @@ TEST(LineStore, BreakFoundAtEveryOffset) {
             const std::string first(length, 'x');
             const std::string second(70 - length, 'y');
             const LineStore store =
-                LineStore::fromFileText(bufferOf(first + brk + second + brk + "z"));
+                LineStore::FromFileText(bufferOf(first + brk + second + brk + "z"));
             EXPECT_EQ(linesOf(store), (Lines{first, second, "z"}));
         }
     }
@@ -185,21 +185,21 @@ TEST(LineStore, ManyLinesKeepOrder) {
     for (std::size_t i = 0; i < count; ++i) {
         text += "1" + std::to_string(i) + ",Item" + breaks[i % 3];
     }
-    const LineStore store = LineStore::fromFileText(bufferOf(text));
+    const LineStore store = LineStore::FromFileText(bufferOf(text));
     ASSERT_EQ(store.size(), count);
     for (std::size_t i :
          {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{99999}, count - 1}) {
-        EXPECT_EQ(store.line(i), "1" + std::to_string(i) + ",Item");
+        EXPECT_EQ(store.Line(i), "1" + std::to_string(i) + ",Item");
     }
 }
 
 TEST(LineStore, ReplaceKeepsOthers) {
-    LineStore store = LineStore::fromFileText(bufferOf("501,Red Potion\r\n// heal\r\n502,Orange"));
-    store.replace(1, "// healing items");
-    const std::string_view replaced = store.line(1);
-    store.replace(0, "");
-    store.replace(2, "502,Orange Potion");
-    store.replace(2, "502,Yellow Potion");
+    LineStore store = LineStore::FromFileText(bufferOf("501,Red Potion\r\n// heal\r\n502,Orange"));
+    store.ReplaceLine(1, "// healing items");
+    const std::string_view replaced = store.Line(1);
+    store.ReplaceLine(0, "");
+    store.ReplaceLine(2, "502,Orange Potion");
+    store.ReplaceLine(2, "502,Yellow Potion");
 
     EXPECT_EQ(linesOf(store), (Lines{"", "// healing items", "502,Yellow Potion"}));
     // Views of a replaced line survive replacements of other lines.
@@ -216,41 +216,47 @@ TEST(LineStore, InsertAndErase) {
         Lines expected;
     } rows[] = {
         {"insert before the first",
-         [](LineStore& s) { s.insert(0, "500,New"); },
+         [](LineStore& s) { s.InsertLine(0, "500,New"); },
          {"500,New", "501,Red", "// heal", "502,Orange"}},
         {"insert in the middle",
-         [](LineStore& s) { s.insert(2, ""); },
+         [](LineStore& s) { s.InsertLine(2, ""); },
          {"501,Red", "// heal", "", "502,Orange"}},
         {"insert at the end",
-         [](LineStore& s) { s.insert(3, "503,Yellow"); },
+         [](LineStore& s) { s.InsertLine(3, "503,Yellow"); },
          {"501,Red", "// heal", "502,Orange", "503,Yellow"}},
-        {"erase the first", [](LineStore& s) { s.erase(0); }, {"// heal", "502,Orange"}},
-        {"erase the middle", [](LineStore& s) { s.erase(1); }, {"501,Red", "502,Orange"}},
-        {"erase the last", [](LineStore& s) { s.erase(2); }, {"501,Red", "// heal"}},
-        {"erase every line", [](LineStore& s) { s.erase(0), s.erase(0), s.erase(0); }, {}},
+        {"erase the first", [](LineStore& s) { s.DeleteLine(0); }, {"// heal", "502,Orange"}},
+        {"erase the middle", [](LineStore& s) { s.DeleteLine(1); }, {"501,Red", "502,Orange"}},
+        {"erase the last", [](LineStore& s) { s.DeleteLine(2); }, {"501,Red", "// heal"}},
+        {"erase every line",
+         [](LineStore& s) { s.DeleteLine(0), s.DeleteLine(0), s.DeleteLine(0); },
+         {}},
         {"erase an inserted line",
-         [](LineStore& s) { s.insert(1, "x"), s.insert(2, "y"), s.erase(1); },
+         [](LineStore& s) { s.InsertLine(1, "x"), s.InsertLine(2, "y"), s.DeleteLine(1); },
          {"501,Red", "y", "// heal", "502,Orange"}},
         {"erase a replaced line, then replace the next",
-         [](LineStore& s) { s.replace(1, "// healing"), s.erase(1), s.replace(1, "502,Pink"); },
+         [](LineStore& s) {
+             s.ReplaceLine(1, "// healing"), s.DeleteLine(1), s.ReplaceLine(1, "502,Pink");
+         },
          {"501,Red", "502,Pink"}},
         {"replace an inserted line",
-         [](LineStore& s) { s.insert(0, "a"), s.replace(0, "b"), s.replace(1, "501,Blue"); },
+         [](LineStore& s) {
+             s.InsertLine(0, "a"), s.ReplaceLine(0, "b"), s.ReplaceLine(1, "501,Blue");
+         },
          {"b", "501,Blue", "// heal", "502,Orange"}},
         {"many inserts, so the index grows more than once",
          [](LineStore& s) {
              for (int i = 0; i < 100; ++i) {
-                 s.insert(s.size(), std::to_string(i));
+                 s.InsertLine(s.size(), std::to_string(i));
              }
              for (int i = 0; i < 99; ++i) {
-                 s.erase(3);
+                 s.DeleteLine(3);
              }
-             s.insert(1, "first in");
+             s.InsertLine(1, "first in");
          },
          {"501,Red", "first in", "// heal", "502,Orange", "99"}},
     };
     forEachRow(rows, [](const auto& row) {
-        LineStore store = LineStore::fromFileText(bufferOf("501,Red\r\n// heal\r\n502,Orange\r\n"));
+        LineStore store = LineStore::FromFileText(bufferOf("501,Red\r\n// heal\r\n502,Orange\r\n"));
         row.edit(store);
         EXPECT_EQ(linesOf(store), row.expected);
         std::string text;
@@ -258,26 +264,26 @@ TEST(LineStore, InsertAndErase) {
             text += line + "\r\n";
         }
         EXPECT_EQ(fileTextOf(store, 5), text);
-        EXPECT_EQ(store.fileTextSize(), text.size());
+        EXPECT_EQ(store.FileTextSize(), text.size());
     });
 }
 
 TEST(LineStore, InsertIntoEmpty) {
     LineStore store;
-    store.insert(0, "501,Red");
-    store.insert(0, "");
+    store.InsertLine(0, "501,Red");
+    store.InsertLine(0, "");
     EXPECT_EQ(linesOf(store), (Lines{"", "501,Red"}));
 }
 
 TEST(LineStore, IndexOutOfRange) {
-    LineStore store = LineStore::fromFileText(bufferOf("a\r\nb\r\n"));
-    EXPECT_EQ(messageOf<ERangeError>([&] { store.line(2); }), "List index out of bounds (2)");
-    EXPECT_THROW(store.replace(2, "c"), ERangeError);
-    EXPECT_THROW(store.erase(2), ERangeError);
-    EXPECT_EQ(messageOf<ERangeError>([&] { store.insert(3, "c"); }),
+    LineStore store = LineStore::FromFileText(bufferOf("a\r\nb\r\n"));
+    EXPECT_EQ(messageOf<ERangeError>([&] { store.Line(2); }), "List index out of bounds (2)");
+    EXPECT_THROW(store.ReplaceLine(2, "c"), ERangeError);
+    EXPECT_THROW(store.DeleteLine(2), ERangeError);
+    EXPECT_EQ(messageOf<ERangeError>([&] { store.InsertLine(3, "c"); }),
               "List index out of bounds (3)");
     EXPECT_EQ(linesOf(store), (Lines{"a", "b"}));
-    EXPECT_THROW(LineStore().line(0), ERangeError);
+    EXPECT_THROW(LineStore().Line(0), ERangeError);
 }
 
 // Every byte of the asked size is usable, and shrinking keeps the bytes before the new end.
@@ -304,7 +310,7 @@ TEST(ByteBuffer, Sizes) {
             buffer.data()[i] = static_cast<char>(i * 7);
         }
         const std::size_t half = buffer.size() / 2;
-        buffer.shrink(half);
+        buffer.Shrink(half);
         ASSERT_EQ(buffer.size(), half);
         std::size_t firstWrong = half;
         for (std::size_t i = 0; i < half && firstWrong == half; ++i) {
@@ -313,9 +319,9 @@ TEST(ByteBuffer, Sizes) {
             }
         }
         EXPECT_EQ(firstWrong, half) << "the first byte that changed";
-        buffer.shrink(half + 1);
+        buffer.Shrink(half + 1);
         EXPECT_EQ(buffer.size(), half);
-        buffer.shrink(0);
+        buffer.Shrink(0);
         EXPECT_EQ(buffer.size(), std::size_t{0});
     });
 }

@@ -15,13 +15,13 @@ inline LineStore storeOf(QByteArrayView text) {
     if (!text.isEmpty()) {
         std::memcpy(buffer.data(), text.data(), buffer.size());
     }
-    return LineStore::fromFileText(std::move(buffer));
+    return LineStore::FromFileText(std::move(buffer));
 }
 
 inline QByteArrayList linesOf(const LineStore& store) {
     QByteArrayList lines;
     for (std::size_t i = 0; i < store.size(); ++i) {
-        lines.append(bytes(store.line(i)));
+        lines.append(bytes(store.Line(i)));
     }
     return lines;
 }

@@ -66,7 +66,7 @@ private slots:
         UseCodePage(codePage);
         std::string text;
         SetErrorReportDisplay([&](const std::string&, const std::string& t) { text = t; });
-        dispatch([&] {
+        Dispatch([&] {
             throw EFOpenError(message.toStdString(),
                               utf8 ? MessageEncoding::Utf8 : MessageEncoding::CodePage);
         });
@@ -81,10 +81,10 @@ private slots:
         SetErrorReportDisplay([&](const std::string& caption, const std::string& text) {
             shown.emplace_back(caption, text);
         });
-        dispatch([] { throw EConvertError("'abc' is not a valid integer value"); });
-        dispatch([] { throw std::runtime_error("outside the family"); });
+        Dispatch([] { throw EConvertError("'abc' is not a valid integer value"); });
+        Dispatch([] { throw std::runtime_error("outside the family"); });
         bool ran = false;
-        dispatch([&] { ran = true; });
+        Dispatch([&] { ran = true; });
         SetErrorReportDisplay(nullptr);
 
         QVERIFY(ran);
