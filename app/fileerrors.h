@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace Tallyforge {
+
 // The path as a message shows it: decoded, in UTF-8, with the system's own separators.
 inline std::string ShownPath(const FilePath& path) {
     return QDir::toNativeSeparators(path.shown()).toUtf8().toStdString();
@@ -65,3 +67,5 @@ inline EReadError LeftBackupReport(const FilePath& path, const FilePath& backup)
 inline std::string ChangedOnDiskQuestion(const FilePath& path) {
     return ShownPath(path) + " has changed on disk since it was loaded. Overwrite it?";
 }
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 
 #include <mutex>
 
+namespace Tallyforge {
+
 namespace {
 
 std::mutex& lock() {
@@ -36,3 +38,5 @@ std::optional<FileIdentity> RememberedIdentity(const FilePath& path) {
     }
     return *found;
 }
+
+} // namespace Tallyforge

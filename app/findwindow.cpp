@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
@@ -78,3 +80,5 @@ void FindWindow::Open() {
 void FindWindow::ShowFound(bool found) {
     Status->setText(found ? QString() : u"Not found"_s);
 }
+
+} // namespace Tallyforge

@@ -6,10 +6,13 @@
 #include <QDialog>
 #include <string>
 
-class Edit;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+
+namespace Tallyforge {
+
+class Edit;
 
 class FindWindow : public QDialog {
     Q_OBJECT
@@ -31,3 +34,5 @@ public:
     QCheckBox* MatchCaseBox = nullptr;
     QLabel* Status = nullptr;
 };
+
+} // namespace Tallyforge

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -368,3 +370,5 @@ void TForm1::ChainTabOrder() {
         QWidget::setTabOrder(chain[i - 1], chain[i]);
     }
 }
+
+} // namespace Tallyforge

@@ -14,11 +14,14 @@
 #include <array>
 #include <memory>
 
-class FindWindow;
 class QAction;
 class QGroupBox;
 class QLabel;
 class QMenu;
+
+namespace Tallyforge {
+
+class FindWindow;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -139,3 +142,5 @@ std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
 
 // The program's start sequence; returns the exit code, always 0.
 int RunTallyforge(int argc, char** argv);
+
+} // namespace Tallyforge

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -199,3 +201,5 @@ void TForm1::ActionDeleteLineExecute(QObject*) {
     }
     SelectLine(std::min(index, ListBoxI->Count() - 1));
 }
+
+} // namespace Tallyforge

@@ -18,6 +18,8 @@
 #include <QFileInfo>
 #include <QLocale>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -180,3 +182,5 @@ void TForm1::EquipLocToIntClick(QObject*) {
 void TForm1::LEI_LOCChange(QObject*) {
     PlaceEditLeft(*LEI_LOC, CBI_Place);
 }
+
+} // namespace Tallyforge

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+namespace Tallyforge {
+
 struct LoadedItemDb {
     LineStore lines;
     // Set when a NUL byte ended the text: the lines before it are loaded, as the read rules
@@ -76,3 +78,5 @@ enum class SaveOutcome {
 // file size limit).
 SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
                             const SaveOptions& options = {});
+
+} // namespace Tallyforge

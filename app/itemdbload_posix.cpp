@@ -9,6 +9,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+namespace Tallyforge {
+
 LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress) {
     FilePath path = given;
     if (FindChangedName(path) == NameLookup::Ambiguous) {
@@ -32,3 +34,5 @@ LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress)
     NoteLoadedFile(path, CurrentIdentityOf(file.get()), loaded);
     return loaded;
 }
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 #include "app/loadedtext.h"
 #include "app/windowsfile.h"
 
+namespace Tallyforge {
+
 LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) {
     if (path.isEmpty()) {
         throw CannotOpen(path);
@@ -27,3 +29,5 @@ LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) 
     NoteLoadedFile(path, identity, loaded);
     return loaded;
 }
+
+} // namespace Tallyforge

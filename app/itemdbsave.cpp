@@ -22,6 +22,8 @@
 #include <mutex>
 #include <new>
 
+namespace Tallyforge {
+
 namespace {
 
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
@@ -294,3 +296,5 @@ bool SaveStepFails(SaveStep step) {
     }
     return current && current(step);
 }
+
+} // namespace Tallyforge

@@ -6,6 +6,8 @@
 
 #include <new>
 
+namespace Tallyforge {
+
 LoadedItemDb LoadedFromText(const FilePath& path,
                             const std::function<std::optional<ByteBuffer>()>& read) {
     try {
@@ -31,3 +33,5 @@ void NoteLoadedFile(const FilePath& path, const FileIdentity& identity, LoadedIt
         loaded.leftBackup = LeftBackupReport(path, *backup);
     }
 }
+
+} // namespace Tallyforge

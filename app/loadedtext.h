@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace Tallyforge {
+
 // Reads the text through `read` (empty on a read error) and splits it into lines, with the
 // report of a NUL byte that cut it short. A read error gives "Cannot open file", as nothing has
 // changed yet; a text or lines that memory cannot hold give "Unable to insert a line".
@@ -16,3 +18,5 @@ LoadedItemDb LoadedFromText(const FilePath& path,
 // Remembers the identity of the file just loaded, for the question before a save over a file
 // that changed since, and finds the backup copy an interrupted save of it left, if any.
 void NoteLoadedFile(const FilePath& path, const FileIdentity& identity, LoadedItemDb& loaded);
+
+} // namespace Tallyforge

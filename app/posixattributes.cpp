@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+namespace Tallyforge {
+
 namespace {
 
 constexpr mode_t kAllModeBits = 07777;
@@ -168,3 +170,5 @@ void PutBackWhatWritingTook(int fd, const Carried& target) {
         }
     }
 }
+
+} // namespace Tallyforge

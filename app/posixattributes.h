@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+namespace Tallyforge {
+
 // Extended attributes by name, with their values. ACL entries are among them
 // (system.posix_acl_access), so copying these copies the ACL as the kernel holds it.
 using Attributes = std::vector<std::pair<QByteArray, QByteArray>>;
@@ -37,3 +39,5 @@ bool TakeOver(int fd, const Carried& target);
 
 // Puts back the mode and the attributes that a write into the file took, where the rights allow.
 void PutBackWhatWritingTook(int fd, const Carried& target);
+
+} // namespace Tallyforge

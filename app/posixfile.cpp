@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+namespace Tallyforge {
+
 namespace {
 
 ssize_t readSome(int fd, char* into, std::size_t size) {
@@ -60,3 +62,5 @@ FileIdentity CurrentIdentityOf(int fd) {
     struct stat status {};
     return ::fstat(fd, &status) == 0 ? IdentityOf(status) : FileIdentity{};
 }
+
+} // namespace Tallyforge

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <optional>
 
+namespace Tallyforge {
+
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -41,3 +43,5 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
 // it cannot be had).
 FileIdentity IdentityOf(const struct stat& status);
 FileIdentity CurrentIdentityOf(int fd);
+
+} // namespace Tallyforge

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+namespace Tallyforge {
+
 // A file the save writes: a new file for the text, a backup copy, or the target in place. It
 // is written from its start on; a file of the save's own that never got its name, or whose name
 // was not kept, is gone when this goes.
@@ -133,3 +135,5 @@ enum class SaveStep {
 using SaveStepHook = std::function<bool(SaveStep)>;
 void SetSaveStepHook(SaveStepHook hook);
 bool SaveStepFails(SaveStep step);
+
+} // namespace Tallyforge

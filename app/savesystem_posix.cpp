@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+namespace Tallyforge {
+
 namespace {
 
 // As many symbolic links as the kernel follows in one path before it reports a loop.
@@ -617,3 +619,5 @@ std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity&
     }
     return std::nullopt;
 }
+
+} // namespace Tallyforge

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace Tallyforge {
+
 namespace {
 
 // The longest name (one path component) Windows file systems take, in UTF-16 units.
@@ -491,3 +493,5 @@ std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity&
     }
     return std::nullopt;
 }
+
+} // namespace Tallyforge

@@ -12,6 +12,8 @@
 #include <QApplication>
 #include <QIcon>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -61,3 +63,5 @@ int RunTallyforge(int argc, char** argv) {
     }
     return 0;
 }
+
+} // namespace Tallyforge

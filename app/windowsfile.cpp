@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace Tallyforge {
+
 namespace {
 
 // The most ReadFile and WriteFile take in one call.
@@ -73,3 +75,5 @@ bool WriteAll(HANDLE file, const char* bytes, std::size_t size) {
     }
     return true;
 }
+
+} // namespace Tallyforge

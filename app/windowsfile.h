@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+namespace Tallyforge {
+
 class FileHandle {
 public:
     explicit FileHandle(HANDLE handle) : handle_(handle) {}
@@ -43,3 +45,5 @@ bool WriteAll(HANDLE file, const char* bytes, std::size_t size);
 // The identity of the open file as it stands (see FileIdentity); an empty one when it cannot
 // be had.
 FileIdentity IdentityOf(HANDLE file);
+
+} // namespace Tallyforge

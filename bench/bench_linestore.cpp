@@ -29,6 +29,8 @@
 #include <memory>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 std::string gItemDb;

@@ -16,6 +16,8 @@
 #include <fstream>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 struct LongLineForm {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 // An invented item line of typical length (about 150 bytes) and shape: short numbers, two names and

@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+namespace Tallyforge {
+
 namespace {
 
 // Blocks from this size up are checked against the memory available; below it the check would
@@ -73,3 +75,5 @@ void ByteBuffer::Shrink(std::size_t newSize) noexcept {
         }
     }
 }
+
+} // namespace Tallyforge

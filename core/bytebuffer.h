@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace Tallyforge {
+
 // A block of bytes allocated so that huge pages can back it where the system offers them:
 // the first touch of each fresh page dominates the cost of reading a large file. A large block
 // that the system cannot actually give (AvailableMemoryBytes) is refused up front with
@@ -33,3 +35,5 @@ private:
     std::size_t size_ = 0;
     std::size_t mapped_ = 0;
 };
+
+} // namespace Tallyforge

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+namespace Tallyforge {
+
 // How a message's bytes are read. The editor's texts are bytes in the system's code page, and
 // most messages quote them. A message that names a file holds the path as the file system names
 // it, decoded, and so is UTF-8: a name may use any character.
@@ -46,3 +48,5 @@ TF_EXCEPTION_CLASS(EVariantTypeCastError)
 // insert the store cannot hold, and any other allocation that failed.
 inline constexpr const char* kUnableToInsertLine = "Unable to insert a line";
 inline constexpr const char* kOutOfMemory = "Out of memory";
+
+} // namespace Tallyforge

@@ -14,6 +14,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace Tallyforge {
+
 namespace {
 
 // Lines per block: large enough that a block's stretch is long, small enough that a search
@@ -235,3 +237,5 @@ std::optional<std::size_t> LineSearch::FindLine(const LineStore& lines, std::siz
     }
     return FindInRange(lines, from, count, false);
 }
+
+} // namespace Tallyforge

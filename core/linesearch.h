@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Tallyforge {
+
 // Which bytes start a character of two bytes; all false for a single-byte code page.
 using LeadBytes = std::array<bool, 256>;
 
@@ -47,3 +49,5 @@ private:
     // Per byte of the text: whether it may match the other case (a letter, not a second byte).
     std::vector<unsigned char> folds_;
 };
+
+} // namespace Tallyforge

@@ -1,5 +1,7 @@
 #include "core/linestart.h"
 
+namespace Tallyforge {
+
 namespace {
 
 unsigned char FoldLetter(char byte) {
@@ -39,3 +41,5 @@ std::optional<std::size_t> FindLineStartingWith(const LineStore& lines, std::str
     }
     return std::nullopt;
 }
+
+} // namespace Tallyforge

@@ -7,8 +7,12 @@
 #include <optional>
 #include <string_view>
 
+namespace Tallyforge {
+
 // The first line, from `from` on and then from the top, that begins with `prefix`, the letters
 // A-Z and a-z compared without regard to case and every other byte as it is. None when no line
 // does, or when the prefix is empty.
 std::optional<std::size_t> FindLineStartingWith(const LineStore& lines, std::string_view prefix,
                                                 std::size_t from);
+
+} // namespace Tallyforge

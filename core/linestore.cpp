@@ -15,6 +15,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace Tallyforge {
+
 namespace {
 
 // The first CR or LF in [p, end), or end. Lines average about a hundred bytes, so sixteen at a
@@ -235,3 +237,5 @@ void LineStore::CheckIndex(std::size_t index) const {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
 }
+
+} // namespace Tallyforge

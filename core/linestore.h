@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 class LineStore {
 public:
     LineStore() = default;
@@ -72,3 +74,5 @@ private:
     // Inserted lines live here too; a removed one leaves an empty string behind.
     std::deque<std::string> replaced_;
 };
+
+} // namespace Tallyforge

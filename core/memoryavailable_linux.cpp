@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 namespace {
 
 std::optional<std::string> readSmallFile(const std::string& path) {
@@ -132,3 +134,5 @@ std::optional<std::uint64_t> AvailableMemoryBytes() {
     }
     return available;
 }
+
+} // namespace Tallyforge

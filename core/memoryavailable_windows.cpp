@@ -4,4 +4,8 @@
 
 #include "core/memoryavailable.h"
 
+namespace Tallyforge {
+
 std::optional<std::uint64_t> AvailableMemoryBytes() { return std::nullopt; }
+
+} // namespace Tallyforge

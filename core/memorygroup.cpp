@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace Tallyforge {
+
 namespace {
 
 std::vector<std::string> split(std::string_view text, char separator) {
@@ -106,3 +108,5 @@ std::optional<MemoryGroup> MountedMemoryGroup(std::string_view mountInfoText,
     }
     return std::nullopt;
 }
+
+} // namespace Tallyforge

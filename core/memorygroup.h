@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 // The memory controller's group as /proc/self/cgroup names it, relative to the hierarchy's root.
 struct CgroupPath {
     bool version2 = false;
@@ -34,3 +36,5 @@ std::optional<CgroupPath> MemoryCgroupPath(std::string_view cgroupText);
 // group's folder under it. Empty when none does.
 std::optional<MemoryGroup> MountedMemoryGroup(std::string_view mountInfoText,
                                               const CgroupPath& group);
+
+} // namespace Tallyforge

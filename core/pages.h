@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace Tallyforge {
+
 struct PageBlock {
     char* data = nullptr;
     std::size_t held = 0; // the bytes the block holds from data on: size rounded up to pages
@@ -18,3 +20,5 @@ PageBlock AllocatePages(std::size_t size, ByteBuffer::Pages pages);
 // returns how many bytes the block still holds; 0 when none, and then the block is gone.
 std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept;
 void FreePages(char* data, std::size_t held) noexcept;
+
+} // namespace Tallyforge

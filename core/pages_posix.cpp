@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <new>
 
+namespace Tallyforge {
+
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -78,3 +80,5 @@ std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept {
 }
 
 void FreePages(char* data, std::size_t held) noexcept { munmap(data, held); }
+
+} // namespace Tallyforge

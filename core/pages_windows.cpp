@@ -8,6 +8,8 @@
 
 #include <new>
 
+namespace Tallyforge {
+
 namespace {
 
 std::size_t pageSize() noexcept {
@@ -50,3 +52,5 @@ std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept {
 }
 
 void FreePages(char* data, std::size_t) noexcept { VirtualFree(data, 0, MEM_RELEASE); }
+
+} // namespace Tallyforge

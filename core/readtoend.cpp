@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace Tallyforge {
+
 namespace {
 
 // A file that reports no size is read into a buffer of this size first, then twice as large
@@ -56,3 +58,5 @@ std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSo
     buffer.Shrink(done);
     return buffer;
 }
+
+} // namespace Tallyforge

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+namespace Tallyforge {
+
 // Reads up to `size` bytes into `into`: the count read, 0 at the end of the file, below 0 on
 // an error.
 using ReadSome = std::function<std::ptrdiff_t(char* into, std::size_t size)>;
@@ -25,3 +27,5 @@ using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t expect
 // std::bad_alloc when a buffer cannot be had (the memory check of ByteBuffer included).
 std::optional<ByteBuffer> ReadToEnd(std::size_t reported, const ReadSome& readSome,
                                     const ReadProgress& progress = {});
+
+} // namespace Tallyforge

@@ -12,6 +12,8 @@
 #include <array>
 #include <string>
 
+namespace Tallyforge {
+
 class FieldControl {
 public:
     FieldControl() = default;
@@ -87,3 +89,5 @@ public:
 private:
     std::array<FieldControl, kFieldCount> controls_{};
 };
+
+} // namespace Tallyforge

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace Tallyforge {
+
 namespace {
 
 // ---- the record branch of a selection, as a table of steps run in order
@@ -290,3 +292,5 @@ void ShowSelectedLine(const EditorControls& controls, EditorState& state) {
         RebuildSelectedLine(controls, state, nullptr);
     }
 }
+
+} // namespace Tallyforge

@@ -15,6 +15,8 @@
 #include <optional>
 #include <string>
 
+namespace Tallyforge {
+
 // The controls the editor works on: the list, the raw edit, the field controls and the three
 // box groups, these reached through functions the window binds to its own boxes, so that every
 // changed box runs its handler. The window builds it once and hands the same object to every
@@ -58,3 +60,5 @@ void StoreRawLine(const EditorControls& controls, EditorState& state);
 
 // ListBoxIClick: move the selected line into the controls.
 void ShowSelectedLine(const EditorControls& controls, EditorState& state);
+
+} // namespace Tallyforge

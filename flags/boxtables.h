@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace Tallyforge {
+
 // The size of the two group boxes, GBI_JOBS and GroupBox1: every box of a group lies inside it.
 inline constexpr int kJobsGroupWidth = 233, kJobsGroupHeight = 425;
 inline constexpr int kPlaceGroupWidth = 185, kPlaceGroupHeight = 145;
@@ -215,3 +217,5 @@ static_assert(TakesTabPositionsFrom(kPlaceBoxes, 0));
 static_assert(SizedInside(kPlaceBoxes, 12, 15, kPlaceGroupWidth, kPlaceGroupHeight));
 // The orders touch every box of their group once.
 static_assert(EachBitOnce(kPlaceBoxSetOrder) && EachBitOnce(kUpperFlagRefreshBits));
+
+} // namespace Tallyforge

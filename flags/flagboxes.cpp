@@ -3,6 +3,8 @@
 #include "flags/boxtables.h"
 #include "record/inttext.h"
 
+namespace Tallyforge {
+
 namespace {
 
 bool BitSet(std::int32_t value, int bit) {
@@ -71,3 +73,5 @@ void RefreshUpperFlags(const Edit& upper, const UpperFlagBoxes& boxes,
             TextAndMask(upper.Text(), std::int32_t{1} << bit, locale) != 0);
     }
 }
+
+} // namespace Tallyforge

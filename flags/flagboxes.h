@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 
+namespace Tallyforge {
+
 using ClassBoxes = std::array<CheckBox*, kClassBoxCount>; // index = bit of the class mask
 using PlaceBoxes = std::array<CheckBox*, kPlaceBoxCount>; // index = bit of the place mask
 
@@ -38,3 +40,5 @@ void PlaceEditLeft(const Edit& place, const PlaceBoxes& boxes);
 // be read fails at the first box, so none changes.
 void RefreshUpperFlags(const Edit& upper, const UpperFlagBoxes& boxes,
                        const LocaleDescription& locale);
+
+} // namespace Tallyforge

@@ -3,9 +3,13 @@
 
 #include <string>
 
+namespace Tallyforge {
+
 struct LocaleDescription {
     std::string decimalSeparator;
     std::string groupSeparator;
     std::string trueWord;
     std::string falseWord;
 };
+
+} // namespace Tallyforge

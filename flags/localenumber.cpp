@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+namespace Tallyforge {
+
 namespace {
 
 bool IsBlank(char c) {
@@ -230,3 +232,5 @@ bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return FoldCase(x) == FoldCase(y); });
 }
+
+} // namespace Tallyforge

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string_view>
 
+namespace Tallyforge {
+
 // Reads a whole text as a number in the locale's notation and rounds it to an integer:
 //
 //   [blanks] [+|-] digits {group digits} [decimal [digits]] [blanks]
@@ -42,3 +44,5 @@ std::string_view TrimBlanks(std::string_view text);
 // Equal apart from letter case, for all letters of Latin-1: "wahr" matches "Wahr", and the byte
 // 0xD3 (capital O with acute) matches 0xF3.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
+} // namespace Tallyforge

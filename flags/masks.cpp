@@ -2,6 +2,8 @@
 
 #include "record/inttext.h"
 
+namespace Tallyforge {
+
 namespace {
 
 template <std::size_t N> std::int32_t MaskOfBits(const std::array<bool, N>& checked) {
@@ -36,3 +38,5 @@ std::int32_t LimitPlaceValue(std::int32_t value) {
     }
     return value;
 }
+
+} // namespace Tallyforge

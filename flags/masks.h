@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace Tallyforge {
+
 constexpr int kClassBoxCount = 31;
 constexpr int kPlaceBoxCount = 16;
 
@@ -24,3 +26,5 @@ std::string MaskText(std::int32_t mask);
 // (every negative value included) becomes 65535 and so checks all sixteen boxes; 0 to 32768 pass
 // unchanged.
 std::int32_t LimitPlaceValue(std::int32_t value);
+
+} // namespace Tallyforge

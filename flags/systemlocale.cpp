@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <optional>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -46,3 +48,5 @@ LocaleDescription LocaleDescriptionOf(const QLocale& locale) {
     return {SeparatorBytes(locale.decimalPoint(), "."), SeparatorBytes(locale.groupSeparator(), ""),
             "True", "False"};
 }
+
+} // namespace Tallyforge

@@ -6,6 +6,8 @@
 
 #include <optional>
 
+namespace Tallyforge {
+
 namespace {
 
 std::optional<std::int32_t> ReadEditorInteger(std::string_view text) {
@@ -53,3 +55,5 @@ std::int32_t TextAndMask(std::string_view text, std::int32_t mask,
                          const LocaleDescription& locale) {
     return LenientTextToInt(text, locale) & mask;
 }
+
+} // namespace Tallyforge

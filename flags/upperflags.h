@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 // The Upper text as an integer, trying in turn:
 //  1. a number in the locale's notation (see ReadLocaleInteger), a fraction rounded half to even;
 //     one outside 32 bits throws EVariantOverflowError;
@@ -19,3 +21,5 @@ std::int32_t LenientTextToInt(std::string_view text, const LocaleDescription& lo
 
 // LenientTextToInt(text) AND mask; fails as LenientTextToInt does.
 std::int32_t TextAndMask(std::string_view text, std::int32_t mask, const LocaleDescription& locale);
+
+} // namespace Tallyforge

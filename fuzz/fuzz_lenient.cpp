@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+using namespace Tallyforge;
+
 namespace {
 
 const std::array<LocaleDescription, 4> kLocales{{

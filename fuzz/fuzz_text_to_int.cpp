@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+using namespace Tallyforge;
+
 namespace {
 
 bool AllOf(std::string_view digits, bool (*isDigit)(char)) {

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 
+namespace Tallyforge {
+
 class FieldTally {
 public:
     // Field 1 to 20, or 0 for a row that shows no field; any other number does not compile.
@@ -25,3 +27,5 @@ public:
 private:
     std::array<int, kFieldCount + 1> counts_{};
 };
+
+} // namespace Tallyforge

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstddef>
 
+namespace Tallyforge {
+
 namespace {
 
 [[noreturn]] void RejectInteger(std::string_view text) {
@@ -95,3 +97,5 @@ std::string IntToText(std::int32_t value) {
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return std::string(buffer.data(), result.ptr);
 }
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace Tallyforge {
+
 namespace {
 
 // The ID field as the editor shows it, read as a number; none when it is no number.
@@ -36,3 +38,5 @@ std::optional<std::size_t> FindItemId(std::size_t count, const LineAt& lineAt, s
     }
     return std::nullopt;
 }
+
+} // namespace Tallyforge

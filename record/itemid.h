@@ -9,6 +9,10 @@
 #include <optional>
 #include <string_view>
 
+namespace Tallyforge {
+
 using LineAt = std::function<std::string_view(std::size_t index)>;
 
 std::optional<std::size_t> FindItemId(std::size_t count, const LineAt& lineAt, std::int32_t id);
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace Tallyforge {
+
 bool IsCommentLine(std::string_view line) {
     return line.empty() || line[0] == '/';
 }
@@ -43,3 +45,5 @@ std::string ComposeLine(const ItemFields& values) {
     }
     return line;
 }
+
+} // namespace Tallyforge

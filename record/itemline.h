@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 enum FieldNumber : int {
     FieldId = 1,
     FieldName,
@@ -51,3 +53,5 @@ ItemFields ReadValues(std::string_view line);
 
 // Twenty values joined by exactly nineteen ',' (values written unchanged; script last).
 std::string ComposeLine(const ItemFields& values);
+
+} // namespace Tallyforge

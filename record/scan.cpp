@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace Tallyforge {
+
 namespace {
 
 std::int32_t LengthOf(std::string_view text) {
@@ -68,3 +70,5 @@ std::string MidText(std::string_view text, std::int32_t position, std::int32_t c
     return std::string(
         text.substr(static_cast<std::size_t>(position - 1), static_cast<std::size_t>(count)));
 }
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 // The number-th field of text, fields being separated by separator. Field 1 starts at the first
 // byte; a number below 1 or beyond the last field gives the empty text. Nothing after the
 // number-th separator is looked at.
@@ -21,3 +23,5 @@ std::string LeftText(std::string_view text, std::int32_t count);
 
 // At most count bytes of text starting at position; a position below 1 counts as 1.
 std::string MidText(std::string_view text, std::int32_t position, std::int32_t count);
+
+} // namespace Tallyforge

@@ -1,5 +1,7 @@
 #include "text/codepage.h"
 
+namespace Tallyforge {
+
 namespace {
 
 std::uint16_t PairIndex(std::string_view pair) {
@@ -261,3 +263,5 @@ std::optional<std::string> CodePage::encodeUtf8(std::u16string_view text) const 
     }
     return bytes;
 }
+
+} // namespace Tallyforge

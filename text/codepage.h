@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+namespace Tallyforge {
+
 class CodePage {
 public:
     static constexpr char16_t kSubstituteBase = 0xF700;
@@ -82,3 +84,5 @@ private:
     std::vector<char16_t> pairs_;        // by lead * 256 + trail, or kNone; double-byte only
     std::vector<std::uint16_t> encode_;  // by UTF-16 unit: a byte, lead * 256 + trail, kNoBytes
 };
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+namespace Tallyforge {
+
 namespace {
 
 class Iconv {
@@ -92,3 +94,5 @@ CodePage CodePage::Build(int number) {
     }
     return FromSystem(number, system, IsDoubleByteNumber(number));
 }
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+namespace Tallyforge {
+
 namespace {
 
 class WindowsSystem : public CodePage::System {
@@ -49,3 +51,5 @@ CodePage CodePage::Build(int number) {
     }
     return FromSystem(number, WindowsSystem(static_cast<UINT>(number)), info.MaxCharSize == 2);
 }
+
+} // namespace Tallyforge

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+namespace Tallyforge {
+
 namespace {
 
 struct Language {
@@ -105,3 +107,5 @@ int CodePageForLocale(std::string_view locale) {
                                     [&](const Language& l) { return l.name == language; });
     return found != kLanguages.end() ? found->codePage : 1252;
 }
+
+} // namespace Tallyforge

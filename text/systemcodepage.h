@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace Tallyforge {
+
 // The first non-empty of the three texts (null counts as empty), as the C library ranks them.
 std::string_view ChosenLocale(const char* lcAll, const char* lcCtype, const char* lang);
 
@@ -17,3 +19,5 @@ int CodePageForLocale(std::string_view locale);
 
 // The system's: GetACP on Windows; the locale variables' language elsewhere.
 int SystemCodePage();
+
+} // namespace Tallyforge

@@ -2,7 +2,11 @@
 
 #include <cstdlib>
 
+namespace Tallyforge {
+
 int SystemCodePage() {
     return CodePageForLocale(
         ChosenLocale(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")));
 }
+
+} // namespace Tallyforge

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+namespace Tallyforge {
+
 int SystemCodePage() {
     return static_cast<int>(GetACP());
 }
+
+} // namespace Tallyforge

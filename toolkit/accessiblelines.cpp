@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+namespace Tallyforge {
+
 namespace {
 
 // A line is read as a screen reader reads a list item; a huge line is cut as the list draws it.
@@ -134,3 +136,5 @@ void InstallAccessibleLines() {
     }();
     (void)installed;
 }
+
+} // namespace Tallyforge

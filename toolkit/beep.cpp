@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace Tallyforge {
+
 namespace {
 
 BeepSound& CurrentSound() {
@@ -22,3 +24,5 @@ void Beep() {
 BeepSound SetBeepSound(BeepSound sound) {
     return std::exchange(CurrentSound(), std::move(sound));
 }
+
+} // namespace Tallyforge

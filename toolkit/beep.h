@@ -4,9 +4,13 @@
 
 #include <functional>
 
+namespace Tallyforge {
+
 void Beep();
 
 // What actually sounds: by default QApplication::beep. Tests swap in a counter. Returns the one
 // it replaces.
 using BeepSound = std::function<void()>;
 BeepSound SetBeepSound(BeepSound sound);
+
+} // namespace Tallyforge

@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+namespace Tallyforge {
+
 namespace {
 
 // The busy pointer for as long as the work runs, whichever way the call ends.
@@ -217,3 +219,5 @@ void RunWhileBusy(const QString& what, const std::function<void()>& work,
     RunWithProgress(
         what, [&work](BusyProgress&) { work(); }, Stoppable::No, patience);
 }
+
+} // namespace Tallyforge

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <functional>
 
+namespace Tallyforge {
+
 // Thrown by BusyProgress::report once the user has asked a stoppable work to stop; the work
 // lets it pass, after undoing what it must, and RunWithProgress then returns false.
 struct WorkStopped {};
@@ -61,3 +63,5 @@ void RunWhileBusy(const QString& what, const std::function<void()>& work,
 // while it gives input to the busy program. Returns the one it replaces.
 using BusyWorkGate = std::function<void()>;
 BusyWorkGate SetBusyWorkGate(BusyWorkGate gate);
+
+} // namespace Tallyforge

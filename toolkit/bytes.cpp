@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace Tallyforge {
+
 namespace {
 
 std::unique_ptr<const CodePage>& Current() {
@@ -65,3 +67,5 @@ std::string FromQt(const QString& text) {
 bool IsSubstitute(QChar c) {
     return CodePage::IsSubstitute(c.unicode());
 }
+
+} // namespace Tallyforge

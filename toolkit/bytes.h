@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 // Chooses the code page every text is converted with: main gives the system's
 // (SystemCodePage), tests the one they need. Until then, 1252.
 void UseCodePage(int number);
@@ -32,3 +34,5 @@ std::string FromQt(const QString& text);
 
 // Whether the character stands for a byte that shows as no character of the code page.
 bool IsSubstitute(QChar c);
+
+} // namespace Tallyforge

@@ -1,5 +1,7 @@
 #include "toolkit/checkbox.h"
 
+namespace Tallyforge {
+
 CheckBox::CheckBox(QWidget* parent, const QString& name, const QString& caption)
     : QCheckBox(caption, parent) {
     setObjectName(name);
@@ -19,3 +21,5 @@ void CheckBox::SetChecked(bool checked) {
         OnClick(this); // the program's own call: a failure travels up to the caller
     }
 }
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 
+namespace Tallyforge {
+
 class CheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -22,3 +24,5 @@ private:
     // SetChecked and its notification.
     using QAbstractButton::setChecked;
 };
+
+} // namespace Tallyforge

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+namespace Tallyforge {
+
 ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entries)
     : QComboBox(parent) {
     setObjectName(name);
@@ -115,3 +117,5 @@ void ComboBox::wheelEvent(QWheelEvent* event) {
     }
     QComboBox::wheelEvent(event);
 }
+
+} // namespace Tallyforge

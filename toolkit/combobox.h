@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <string>
 
+namespace Tallyforge {
+
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
@@ -46,3 +48,5 @@ private:
 
     bool inBackspace_ = false;
 };
+
+} // namespace Tallyforge

@@ -11,6 +11,8 @@
 
 #include <utility>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -62,3 +64,5 @@ std::optional<QString> AskDigits(const QString& caption, const QString& label) {
 DigitsPrompt SetDigitsPrompt(DigitsPrompt prompt) {
     return std::exchange(CurrentPrompt(), std::move(prompt));
 }
+
+} // namespace Tallyforge

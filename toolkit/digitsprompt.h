@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+namespace Tallyforge {
+
 // The digits typed and confirmed with OK; nothing on Cancel or with the edit empty.
 std::optional<QString> AskDigits(const QString& caption, const QString& label);
 
@@ -13,3 +15,5 @@ std::optional<QString> AskDigits(const QString& caption, const QString& label);
 // it replaces; an empty one puts the window back.
 using DigitsPrompt = std::function<std::optional<QString>(const QString& caption)>;
 DigitsPrompt SetDigitsPrompt(DigitsPrompt prompt);
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace Tallyforge {
+
 void Dispatch(const std::function<void()>& handler) noexcept {
     try {
         try {
@@ -26,3 +28,5 @@ void DispatchNotify(const Notify& notify, QObject* sender) noexcept {
         Dispatch([&] { notify(sender); });
     }
 }
+
+} // namespace Tallyforge

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <functional>
 
+namespace Tallyforge {
+
 // A handler bound to a control event; the sender is the control.
 using Notify = std::function<void(QObject* sender)>;
 
@@ -13,3 +15,5 @@ void Dispatch(const std::function<void()>& handler) noexcept;
 
 // Runs a bound handler for a user event, when one is bound.
 void DispatchNotify(const Notify& notify, QObject* sender) noexcept;
+
+} // namespace Tallyforge

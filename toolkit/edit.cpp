@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QScopedValueRollback>
 
+namespace Tallyforge {
+
 Edit::Edit(QWidget* parent, const QString& name)
     : QLineEdit(parent), input_(new UserInput(this, &known_)) {
     setObjectName(name);
@@ -95,3 +97,5 @@ void LabeledEdit::PlaceLabel() {
     label_->setGeometry(x() - spacing - size.width(), y() + (height() - size.height()) / 2,
                         size.width(), size.height());
 }
+
+} // namespace Tallyforge

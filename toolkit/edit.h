@@ -18,6 +18,8 @@
 #include <string_view>
 
 class QLabel;
+
+namespace Tallyforge {
 class UserInput;
 
 class Edit : public QLineEdit {
@@ -65,3 +67,5 @@ private:
     void PlaceLabel();
     QLabel* label_;
 };
+
+} // namespace Tallyforge

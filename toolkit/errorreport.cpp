@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QSpacerItem>
 
+namespace Tallyforge {
+
 namespace {
 
 // The box is at least as wide as its caption needs in the title bar.
@@ -74,3 +76,5 @@ ErrorReportDisplay SetErrorReportDisplay(ErrorReportDisplay display) {
     CurrentDisplay() = display ? std::move(display) : ErrorReportDisplay(ShowMessageBox);
     return previous;
 }
+
+} // namespace Tallyforge

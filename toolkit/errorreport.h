@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace Tallyforge {
+
 // The title that names the program on the task bar and captions every error report. Kept here
 // rather than in QGuiApplication::applicationDisplayName, which Qt would append to every window
 // caption.
@@ -26,3 +28,5 @@ void ShowErrorReport(const std::string& message,
 // the caption and the text as they are shown, in UTF-8.
 using ErrorReportDisplay = std::function<void(const std::string& caption, const std::string& text)>;
 ErrorReportDisplay SetErrorReportDisplay(ErrorReportDisplay display);
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -57,3 +59,5 @@ bool SystemFileDialog::Execute() {
     fileName_ = path;
     return true;
 }
+
+} // namespace Tallyforge

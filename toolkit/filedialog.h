@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace Tallyforge {
+
 class FileDialog {
 public:
     virtual ~FileDialog() = default;
@@ -32,3 +34,5 @@ private:
     Kind kind_;
     FilePath fileName_;
 };
+
+} // namespace Tallyforge

@@ -4,6 +4,15 @@
 #include <QStringList>
 #include <QUrl>
 
+#ifndef Q_OS_WIN
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#endif
+
+namespace Tallyforge {
+
 #ifdef Q_OS_WIN
 
 // Windows names files in UTF-16, which QString holds as it is: no byte is ever lost on the way,
@@ -20,11 +29,6 @@ FilePath FilePath::fromUrl(const QUrl& url) { return FilePath(url.toLocalFile())
 NameLookup FindChangedName(FilePath&) { return NameLookup::AsGiven; }
 
 #else
-
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 
 namespace {
 
@@ -108,3 +112,5 @@ NameLookup FindChangedName(FilePath& path) {
 }
 
 #endif
+
+} // namespace Tallyforge

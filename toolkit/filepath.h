@@ -10,6 +10,8 @@
 
 class QUrl;
 
+namespace Tallyforge {
+
 class FilePath {
 public:
     FilePath() = default;
@@ -42,3 +44,5 @@ enum class NameLookup { AsGiven, Found, Ambiguous };
 // when more than one entry fits; the path is then left as it was. A path whose bytes are known
 // (fromNative, fromUrl) is never looked up, nor any path on Windows, where names are UTF-16.
 NameLookup FindChangedName(FilePath& path);
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 #include <QStyleFactory>
 #include <QStyleOptionGroupBox>
 
+namespace Tallyforge {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -79,3 +81,5 @@ int FormStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     }
     return QProxyStyle::pixelMetric(metric, option, widget);
 }
+
+} // namespace Tallyforge

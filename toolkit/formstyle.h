@@ -5,6 +5,8 @@
 
 #include <QProxyStyle>
 
+namespace Tallyforge {
+
 class FormStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -19,3 +21,5 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override;
 };
+
+} // namespace Tallyforge

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+namespace Tallyforge {
+
 namespace {
 // A line is drawn in a narrow list: converting more than this of a huge line on every paint
 // would only cost time.
@@ -58,3 +60,5 @@ void LineModel::DeleteLine(std::size_t index) {
     lines_.DeleteLine(index);
     endRemoveRows();
 }
+
+} // namespace Tallyforge

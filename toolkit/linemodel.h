@@ -5,6 +5,8 @@
 
 #include <QAbstractListModel>
 
+namespace Tallyforge {
+
 class LineModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -24,3 +26,5 @@ public:
 private:
     LineStore lines_;
 };
+
+} // namespace Tallyforge

@@ -9,6 +9,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+namespace Tallyforge {
+
 ListBox::ListBox(QWidget* parent, const QString& name)
     : QTableView(parent), model_(new LineModel(this)) {
     setObjectName(name);
@@ -177,3 +179,5 @@ void ListBox::keyboardSearch(const QString& typed) {
         scrollTo(line);
     }
 }
+
+} // namespace Tallyforge

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+namespace Tallyforge {
+
 class ListBox : public QTableView {
     Q_OBJECT
 public:
@@ -62,3 +64,5 @@ private:
     QString typed_; // the keyboard search so far
     QElapsedTimer typedAt_;
 };
+
+} // namespace Tallyforge

@@ -3,6 +3,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 
+namespace Tallyforge {
+
 Picture::Picture(QWidget* parent, const QString& name) : QLabel(parent) {
     setObjectName(name);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -49,3 +51,5 @@ void Picture::paintEvent(QPaintEvent* event) {
     // A drawing made for this ratio covers exactly its device pixels: no smoothing, no blur.
     painter.drawPixmap(contentsRect().topLeft(), drawing);
 }
+
+} // namespace Tallyforge

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QStringList>
 
+namespace Tallyforge {
+
 class Picture : public QLabel {
     Q_OBJECT
 public:
@@ -27,3 +29,5 @@ private:
     QIcon drawings_;
     QSize designSize_;
 };
+
+} // namespace Tallyforge

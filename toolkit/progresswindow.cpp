@@ -14,6 +14,8 @@
 
 #include <utility>
 
+namespace Tallyforge {
+
 ProgressWindow::ProgressWindow(QWidget* owner, const QString& what, std::function<void()> onStop)
     : QDialog(owner), bar_(new QProgressBar(this)), onStop_(std::move(onStop)) {
     setObjectName("BusyProgress");
@@ -71,3 +73,5 @@ void ProgressWindow::closeEvent(QCloseEvent* event) {
         askToStop();
     }
 }
+
+} // namespace Tallyforge

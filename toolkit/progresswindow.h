@@ -11,6 +11,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace Tallyforge {
+
 class ProgressWindow : public QDialog {
     Q_OBJECT
 public:
@@ -33,3 +35,5 @@ private:
     std::function<void()> onStop_;
     bool stopAsked_ = false;
 };
+
+} // namespace Tallyforge

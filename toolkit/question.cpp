@@ -9,6 +9,8 @@
 
 #include <utility>
 
+namespace Tallyforge {
+
 namespace {
 
 bool ShowQuestionBox(const std::string& caption, const std::string& text) {
@@ -39,3 +41,5 @@ QuestionDisplay SetQuestionDisplay(QuestionDisplay display) {
     CurrentDisplay() = display ? std::move(display) : QuestionDisplay(ShowQuestionBox);
     return previous;
 }
+
+} // namespace Tallyforge

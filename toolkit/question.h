@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+namespace Tallyforge {
+
 // Asks; true when the user answered Yes.
 bool AskYesNo(const QString& text);
 
@@ -15,3 +17,5 @@ bool AskYesNo(const QString& text);
 // message box back.
 using QuestionDisplay = std::function<bool(const std::string& caption, const std::string& text)>;
 QuestionDisplay SetQuestionDisplay(QuestionDisplay display);
+
+} // namespace Tallyforge

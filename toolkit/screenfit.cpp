@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace Tallyforge {
+
 namespace {
 
 // One axis: a span of `length` at `start`, fitted into [areaStart, areaStart + areaLength).
@@ -93,3 +95,5 @@ void FitOnScreen(QWidget* window) {
     Fit(window);
     new FitWhenFramed(window);
 }
+
+} // namespace Tallyforge

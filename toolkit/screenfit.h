@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace Tallyforge {
+
 // Where a window whose frame (title bar and borders included) covers `frame` goes in the
 // available area of a screen: unchanged where it fits; otherwise moved just far enough to lie
 // inside, and shrunk only in a direction in which it is larger than the area.
@@ -17,3 +19,5 @@ QRect FitInto(const QRect& frame, const QRect& available);
 // platform learns the frame only once the window is mapped (X11 window managers), the window is
 // fitted once more when its frame is first known.
 void FitOnScreen(QWidget* window);
+
+} // namespace Tallyforge

@@ -3,6 +3,8 @@
 #include <QFontMetrics>
 #include <QWidget>
 
+namespace Tallyforge {
+
 int TitleBarWidth(const QWidget& window) {
     QFont font = window.font();
     font.setBold(true);
@@ -21,3 +23,5 @@ void UseDialogTitleBar(QWidget& dialog, bool closeButton) {
     }
     dialog.setWindowFlags(flags);
 }
+
+} // namespace Tallyforge

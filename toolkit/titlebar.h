@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace Tallyforge {
+
 // The width a window needs for its whole caption in the title bar: the caption in a bold title
 // font (as most window managers draw it) plus room for the window icon and the minimise,
 // maximise and close buttons, about two line heights each.
@@ -14,3 +16,5 @@ int TitleBarWidth(const QWidget& window);
 // Gives a dialog the title bar of a dialog: its caption and a close button (none when
 // `closeButton` is false), no minimise or maximise button. Call before the dialog is shown.
 void UseDialogTitleBar(QWidget& dialog, bool closeButton = true);
+
+} // namespace Tallyforge

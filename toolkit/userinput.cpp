@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace Tallyforge {
+
 namespace {
 
 bool dropFromInside = false;
@@ -147,3 +149,5 @@ void LiftLengthLimit(QLineEdit* edit) {
 bool& DroppingFromInside() {
     return dropFromInside;
 }
+
+} // namespace Tallyforge

@@ -18,6 +18,8 @@
 
 class QLineEdit;
 
+namespace Tallyforge {
+
 class UserInput : public QValidator {
 public:
     // `before` is the text as of the last accepted change; without it, the whole text counts
@@ -42,3 +44,5 @@ void LiftLengthLimit(QLineEdit* edit);
 
 // Set while a drop that comes from one of the program's own edits is taken.
 bool& DroppingFromInside();
+
+} // namespace Tallyforge

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <thread>
 
+using namespace Tallyforge;
+
 using namespace std::chrono_literals;
 
 namespace {

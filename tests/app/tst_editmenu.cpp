@@ -24,6 +24,8 @@
 
 #include <optional>
 
+using namespace Tallyforge;
+
 namespace {
 
 // Lines in the editor's own form, so that selecting one leaves it as it is.

@@ -22,6 +22,8 @@
 
 #include <functional>
 
+using namespace Tallyforge;
+
 namespace {
 
 // What a user does with the dialog when it comes up.

@@ -10,6 +10,8 @@
 
 #include <QtTest>
 
+using namespace Tallyforge;
+
 namespace {
 
 // A record line already in the editor's own form, so that selecting it changes nothing but

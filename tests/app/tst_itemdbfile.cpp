@@ -47,6 +47,8 @@
 #include <optional>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 QByteArray expectedOpenError(const QString& path) {

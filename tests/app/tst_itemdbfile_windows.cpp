@@ -16,6 +16,8 @@
 
 #include <sddl.h>
 
+using namespace Tallyforge;
+
 namespace {
 
 std::wstring wide(const QString& path) {

@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+using namespace Tallyforge;
+
 namespace {
 
 // Whether the main window exists and shows, looked up the way a user would see it.

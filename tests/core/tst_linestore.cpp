@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace Tallyforge;
+
 namespace {
 
 using namespace std::string_literals; // "\0"s keeps the NUL bytes in the texts below

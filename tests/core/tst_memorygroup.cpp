@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 // The mount of a version 2 tree at /sys/fs/cgroup, as a desktop system lists it.

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace Tallyforge {
+
 namespace editortest {
 
 // Every error report shown so far, one per line, so that a failing comparison shows them.
@@ -34,3 +36,5 @@ inline std::vector<std::string> allLines(const FormFixture& f) {
 }
 
 } // namespace editortest
+
+} // namespace Tallyforge

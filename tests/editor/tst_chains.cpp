@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QComboBox>
 
+using namespace Tallyforge;
+
 using namespace editortest;
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include "tests/editor/editordriver.h"
 
+using namespace Tallyforge;
+
 using namespace editortest;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include "flags/flagboxes.h"
 
+using namespace Tallyforge;
+
 using namespace editortest;
 
 namespace {

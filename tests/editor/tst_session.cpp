@@ -25,6 +25,8 @@
 #include <random>
 #include <set>
 
+using namespace Tallyforge;
+
 using namespace editortest;
 
 namespace {

@@ -13,6 +13,8 @@
 
 #include <random>
 
+using namespace Tallyforge;
+
 using namespace editortest;
 
 namespace {

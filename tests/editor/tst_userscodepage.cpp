@@ -15,6 +15,8 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 
+using namespace Tallyforge;
+
 using namespace editortest;
 
 namespace {

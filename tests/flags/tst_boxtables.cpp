@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace Tallyforge;
+
 namespace {
 
 using Names = std::vector<std::string>;

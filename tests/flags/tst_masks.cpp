@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+using namespace Tallyforge;
+
 namespace {
 
 using Names = std::vector<std::string>;

@@ -8,6 +8,8 @@
 #include <QLocale>
 #include <QtTest>
 
+using namespace Tallyforge;
+
 class TestSystemLocale : public QObject {
     Q_OBJECT
 

@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 const std::string kTypeCast =

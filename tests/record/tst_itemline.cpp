@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace Tallyforge;
+
 namespace {
 
 std::vector<std::string> splitAtBars(const std::string& text) {

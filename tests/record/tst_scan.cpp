@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();

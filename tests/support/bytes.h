@@ -7,6 +7,8 @@
 
 #include <string_view>
 
+namespace Tallyforge {
+
 inline QByteArray bytes(std::string_view text) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -14,3 +16,5 @@ inline QByteArray bytes(std::string_view text) {
 inline QString latin1(std::string_view text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+namespace Tallyforge {
+
 template <typename T = QWidget> T* childNamed(const QObject& parent, const QString& name) {
     auto* child = parent.findChild<T*>(name);
     if (child == nullptr) {
@@ -22,3 +24,5 @@ inline QLabel* labelOf(const QWidget* control) {
     }
     qFatal("no label names %s", qPrintable(control->objectName()));
 }
+
+} // namespace Tallyforge

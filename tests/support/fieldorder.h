@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace Tallyforge {
+
 namespace fieldorder {
 
 inline constexpr std::array<const char*, 20> kNames = {
@@ -52,3 +54,5 @@ inline std::vector<std::string> Values(const TForm1& form) {
 }
 
 } // namespace fieldorder
+
+} // namespace Tallyforge

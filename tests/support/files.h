@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QString>
 
+namespace Tallyforge {
+
 // The file's bytes, or "<missing>" when it cannot be read.
 inline QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -17,3 +19,5 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
+
+} // namespace Tallyforge

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace Tallyforge {
+
 struct FormFixture {
     ScriptedFileDialog* open = nullptr;
     ScriptedFileDialog* save = nullptr;
@@ -69,7 +71,7 @@ struct FormFixture {
     QString writeFile(const QString& name, const std::string& bytes) {
         const QString path = dir.filePath(name);
         // A test that went on without its file would fail later for a reason it does not show.
-        if (!::writeFile(path, QByteArray::fromStdString(bytes))) {
+        if (!Tallyforge::writeFile(path, QByteArray::fromStdString(bytes))) {
             qFatal("cannot write the test file %s", qPrintable(path));
         }
         return path;
@@ -103,3 +105,5 @@ struct FormFixture {
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     }
 };
+
+} // namespace Tallyforge

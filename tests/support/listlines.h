@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+namespace Tallyforge {
+
 inline QStringList listLines(const TForm1& form) {
     QStringList lines;
     for (std::size_t i = 0; i < form.ListBoxI->Count(); ++i) {
@@ -13,3 +15,5 @@ inline QStringList listLines(const TForm1& form) {
     }
     return lines;
 }
+
+} // namespace Tallyforge

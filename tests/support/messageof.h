@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace Tallyforge {
+
 template <typename E, typename Call> std::string messageOf(Call call) {
     try {
         call();
@@ -13,3 +15,5 @@ template <typename E, typename Call> std::string messageOf(Call call) {
     }
     return "(nothing raised)";
 }
+
+} // namespace Tallyforge

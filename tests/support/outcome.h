@@ -8,6 +8,8 @@
 #include <exception>
 #include <functional>
 
+namespace Tallyforge {
+
 inline QByteArray outcome(const std::function<void()>& call) {
     try {
         call();
@@ -24,3 +26,5 @@ inline QByteArray outcome(const std::function<void()>& call) {
     }
     return "no exception";
 }
+
+} // namespace Tallyforge

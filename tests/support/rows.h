@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+namespace Tallyforge {
+
 template <typename Rows, typename Check> void forEachRow(const Rows& rows, Check check) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         check(row);
     }
 }
+
+} // namespace Tallyforge

@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 
+namespace Tallyforge {
+
 class ScriptedFileDialog : public FileDialog {
 public:
     void Next(const FilePath& path) { answers_.emplace_back(path); }
@@ -38,3 +40,5 @@ private:
     int executions_ = 0;
     int unexpected_ = 0;
 };
+
+} // namespace Tallyforge

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+namespace Tallyforge {
+
 inline LineStore storeOf(QByteArrayView text) {
     ByteBuffer buffer(static_cast<std::size_t>(text.size()));
     if (!text.isEmpty()) {
@@ -25,3 +27,5 @@ inline QByteArrayList linesOf(const LineStore& store) {
     }
     return lines;
 }
+
+} // namespace Tallyforge

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QtTest>
 
+namespace Tallyforge {
+
 // A mouse click in the middle of a control: it takes the focus as a user's click would.
 inline void clickOn(QWidget* widget) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
@@ -41,3 +43,5 @@ inline void typeAtEnd(QLineEdit* edit, const QString& text) {
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClicks(edit, text);
 }
+
+} // namespace Tallyforge

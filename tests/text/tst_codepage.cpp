@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+using namespace Tallyforge;
+
 namespace {
 
 const CodePage& Page(int number) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Tallyforge;
+
 namespace {
 
 TEST(SystemCodePage, ByTheLanguageOfTheLocaleText) {

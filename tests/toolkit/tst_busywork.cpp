@@ -16,6 +16,8 @@
 #include <new>
 #include <thread>
 
+using namespace Tallyforge;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+using namespace Tallyforge;
+
 namespace {
 
 const QStringList kTypes = {"0 - Potion / Food", "1 - (Why we use 11 instead of 1?)",

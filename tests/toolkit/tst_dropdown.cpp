@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QtTest>
 
+using namespace Tallyforge;
+
 class TestDropDown : public QObject {
     Q_OBJECT
 private slots:

@@ -10,6 +10,8 @@
 #include <QtTest>
 #include <stdexcept>
 
+using namespace Tallyforge;
+
 class TestErrorReport : public QObject {
     Q_OBJECT
 private slots:

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QtTest>
 
+using namespace Tallyforge;
+
 namespace {
 
 const QStringList kFigure = {":/figure.bmp",       ":/figure@1.25x.bmp", ":/figure@1.5x.bmp",

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <QtTest>
 
+using namespace Tallyforge;
+
 class TestScreenFit : public QObject {
     Q_OBJECT
 private slots:
