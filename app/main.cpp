@@ -2,4 +2,6 @@
 
 using namespace Tallyforge;
 
-int main(int argc, char** argv) { return RunTallyforge(argc, argv); }
+int main(int argc, char** argv) {
+    return RunTallyforge(argc, argv);
+}

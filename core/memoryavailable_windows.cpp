@@ -6,6 +6,8 @@
 
 namespace Tallyforge {
 
-std::optional<std::uint64_t> AvailableMemoryBytes() { return std::nullopt; }
+std::optional<std::uint64_t> AvailableMemoryBytes() {
+    return std::nullopt;
+}
 
 } // namespace Tallyforge

@@ -79,6 +79,8 @@ std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept {
     return held;
 }
 
-void FreePages(char* data, std::size_t held) noexcept { munmap(data, held); }
+void FreePages(char* data, std::size_t held) noexcept {
+    munmap(data, held);
+}
 
 } // namespace Tallyforge

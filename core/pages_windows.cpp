@@ -51,6 +51,8 @@ std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept {
     return VirtualFree(data + keep, held - keep, MEM_DECOMMIT) ? keep : held;
 }
 
-void FreePages(char* data, std::size_t) noexcept { VirtualFree(data, 0, MEM_RELEASE); }
+void FreePages(char* data, std::size_t) noexcept {
+    VirtualFree(data, 0, MEM_RELEASE);
+}
 
 } // namespace Tallyforge

@@ -1,8 +1,8 @@
 // FieldAt, NthCharPos, MidText and LeftText against what their results must satisfy: the fields
 // put back together give the line, a position points at the counted character, and a cut is
 // the substring at the right place.
-#include "record/scan.h"
 #include "core/exceptions.h"
+#include "record/scan.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

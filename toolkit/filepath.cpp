@@ -24,9 +24,13 @@ FilePath FilePath::fromNative(const QByteArray& native) {
     return FilePath(native, QString::fromUtf8(native));
 }
 
-FilePath FilePath::fromUrl(const QUrl& url) { return FilePath(url.toLocalFile()); }
+FilePath FilePath::fromUrl(const QUrl& url) {
+    return FilePath(url.toLocalFile());
+}
 
-NameLookup FindChangedName(FilePath&) { return NameLookup::AsGiven; }
+NameLookup FindChangedName(FilePath&) {
+    return NameLookup::AsGiven;
+}
 
 #else
 

@@ -1,8 +1,8 @@
 #include "toolkit/listbox.h"
 
+#include "core/linestart.h"
 #include "toolkit/accessiblelines.h"
 #include "toolkit/bytes.h"
-#include "core/linestart.h"
 
 #include <QApplication>
 #include <QHeaderView>

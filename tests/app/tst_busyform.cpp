@@ -155,7 +155,8 @@ private slots:
         fixture.load({"100,New", "101,Lines"});
         const QString saved = fixture.dir.filePath("saved.txt");
         QVERIFY(writeFile(saved, "old text\r\n"));
-        const QStringList before = QDir(fixture.dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        const QStringList before =
+            QDir(fixture.dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
         const HoldWork hold(
             [](QWidget* progress) {
                 QTest::mouseClick(progress->findChild<QPushButton*>("BusyCancel"), Qt::LeftButton);

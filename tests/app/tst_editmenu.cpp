@@ -263,7 +263,8 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("found"); // -1: not found
         QTest::newRow("a character, not the same bytes across two") << QString(QChar(0x3015)) << 2;
-        QTest::newRow("a syllable, with a letter as its second byte") << QString(QChar(0xAC02)) << 1;
+        QTest::newRow("a syllable, with a letter as its second byte")
+            << QString(QChar(0xAC02)) << 1;
         QTest::newRow("a letter is never a second byte") << QString("a") << -1;
         QTest::newRow("letters after a syllable, without case") << QString("_TONIC") << 1;
     }

@@ -27,8 +27,13 @@ namespace {
 enum class Kind { List, Edit, Combo, Group, Label, Image, Box };
 
 // The class of each kind of control, in the order of Kind.
-const char* const kClassOf[] = {"Tallyforge::ListBox", "Tallyforge::LabeledEdit", "Tallyforge::ComboBox", "QGroupBox",
-                                "QLabel",  "QLabel",      "Tallyforge::CheckBox"};
+const char* const kClassOf[] = {"Tallyforge::ListBox",
+                                "Tallyforge::LabeledEdit",
+                                "Tallyforge::ComboBox",
+                                "QGroupBox",
+                                "QLabel",
+                                "QLabel",
+                                "Tallyforge::CheckBox"};
 
 // One control: where it sits (relative to the client area of its parent: the window's client
 // area below the menu, or a group box), its caption (for a labelled edit, its label's), whether
