@@ -14,6 +14,8 @@ require_tools() {
 # Runs the calling script again under its own virtual X server, with a fresh work folder.
 # Usage: run_under_xvfb WORK_DIR EXTRA_SERVER_ARGS -- SCRIPT_ARGS...
 # -a looks for a free display from a random start, so parallel tests do not collide.
+# -noreset: the server would otherwise reset when its last client goes, and a program started
+# right after the one before it ended could not connect.
 run_under_xvfb() {
     local work=$1 extra=$2
     shift 3
@@ -23,7 +25,7 @@ run_under_xvfb() {
     rm -rf "$work"
     mkdir -p "$work"
     TF_E2E_ON_DISPLAY=1 exec xvfb-run -a -n $((100 + RANDOM % 400)) \
-        -s "-screen 0 1024x768x24 -nolisten tcp $extra" "$0" "$@"
+        -s "-screen 0 1024x768x24 -nolisten tcp -noreset $extra" "$0" "$@"
 }
 
 # Waits up to 20 s for a visible window whose title matches, and prints its id.
