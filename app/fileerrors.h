@@ -12,7 +12,7 @@ namespace Tallyforge {
 
 // The path as a message shows it: decoded, in UTF-8, with the system's own separators.
 inline std::string ShownPath(const FilePath& path) {
-    return QDir::toNativeSeparators(path.shown()).toUtf8().toStdString();
+    return QDir::toNativeSeparators(path.Shown()).toUtf8().toStdString();
 }
 
 // The ending of the message for a path that lost bytes on the way through Qt and now fits more

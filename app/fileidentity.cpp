@@ -11,14 +11,14 @@ namespace Tallyforge {
 
 namespace {
 
-std::mutex& lock() {
+std::mutex& Lock() {
     static std::mutex mutex;
     return mutex;
 }
 
 // Loads and saves run on a helper thread, one at a time; the question is asked on the
 // user-interface thread: hence the lock.
-QHash<QByteArray, FileIdentity>& remembered() {
+QHash<QByteArray, FileIdentity>& Remembered() {
     static QHash<QByteArray, FileIdentity> identities;
     return identities;
 }
@@ -26,14 +26,14 @@ QHash<QByteArray, FileIdentity>& remembered() {
 } // namespace
 
 void RememberIdentity(const FilePath& path, const FileIdentity& identity) {
-    const std::lock_guard<std::mutex> locked(lock());
-    remembered().insert(path.native(), identity);
+    const std::lock_guard<std::mutex> locked(Lock());
+    Remembered().insert(path.Native(), identity);
 }
 
 std::optional<FileIdentity> RememberedIdentity(const FilePath& path) {
-    const std::lock_guard<std::mutex> locked(lock());
-    const auto found = remembered().constFind(path.native());
-    if (found == remembered().constEnd()) {
+    const std::lock_guard<std::mutex> locked(Lock());
+    const auto found = Remembered().constFind(path.Native());
+    if (found == Remembered().constEnd()) {
         return std::nullopt;
     }
     return *found;

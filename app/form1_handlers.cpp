@@ -87,13 +87,13 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     const FilePath path = OpenDialog1->FileName();
     LoadedItemDb loaded;
     const bool done = RunWithProgress(
-        BusyText("Loading", path.shown()),
+        BusyText("Loading", path.Shown()),
         [&](BusyProgress& progress) {
             loaded = ReadItemDbFile(path, [&progress](std::uint64_t read, std::uint64_t size) {
-                progress.report(read, size);
+                progress.Report(read, size);
             });
             // A Cancel given while the text was being cut into lines is heard here.
-            progress.report(1, 1);
+            progress.Report(1, 1);
         },
         Stoppable::Yes);
     if (!done) {
@@ -105,7 +105,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     // rest was left out before a save over the same file drops it. A backup copy left by an
     // interrupted save is reported too, the one report after the other.
     if (loaded.cutShort && loaded.leftBackup) {
-        ShowErrorReport(loaded.cutShort->message(), loaded.cutShort->encoding());
+        ShowErrorReport(loaded.cutShort->Message(), loaded.cutShort->Encoding());
     }
     if (loaded.leftBackup) {
         throw *loaded.leftBackup;
@@ -136,11 +136,11 @@ void TForm1::ActionSaveDBExecute(QObject*) {
         // nothing is reported.
         SaveOutcome outcome = SaveOutcome::Saved;
         RunWithProgress(
-            BusyText("Saving", path.shown()),
+            BusyText("Saving", path.Shown()),
             [&](BusyProgress& progress) {
                 options.progress = [&progress](std::uint64_t written, std::uint64_t total) {
                     try {
-                        progress.report(written, total);
+                        progress.Report(written, total);
                         return true;
                     } catch (const WorkStopped&) {
                         return false;

@@ -14,24 +14,24 @@ namespace Tallyforge {
 LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress) {
     FilePath path = given;
     if (FindChangedName(path) == NameLookup::Ambiguous) {
-        throw EFOpenError(CannotOpen(path).message() + AmbiguousNameNote(), MessageEncoding::Utf8);
+        throw EFOpenError(CannotOpen(path).Message() + AmbiguousNameNote(), MessageEncoding::Utf8);
     }
     // O_NONBLOCK: opening a FIFO must not wait for a writer, and a file that blocks on read
     // fails instead. fstat then turns away everything that is not a regular file (FIFOs,
     // devices, sockets, folders) before a byte is read.
     FileDescriptor file(
-        ::open(path.native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!file.isOpen()) {
+        ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen()) {
         throw CannotOpen(path);
     }
     struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
     LoadedItemDb loaded = LoadedFromText(path, [&file, &status, &progress] {
-        return ReadToEnd(file.get(), static_cast<std::size_t>(status.st_size), progress);
+        return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
     });
-    NoteLoadedFile(path, CurrentIdentityOf(file.get()), loaded);
+    NoteLoadedFile(path, CurrentIdentityOf(file.Get()), loaded);
     return loaded;
 }
 

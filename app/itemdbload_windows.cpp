@@ -10,20 +10,20 @@
 namespace Tallyforge {
 
 LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) {
-    if (path.isEmpty()) {
+    if (path.IsEmpty()) {
         throw CannotOpen(path);
     }
     // A folder fails to open here (it needs backup semantics); devices (CON, NUL, COM1) and
     // pipes open, and are turned away by their type before a byte is read.
     FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.isOpen() || GetFileType(file.get()) != FILE_TYPE_DISK) {
+    if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK) {
         throw CannotOpen(path);
     }
-    const FileIdentity identity = IdentityOf(file.get());
+    const FileIdentity identity = IdentityOf(file.Get());
     LoadedItemDb loaded = LoadedFromText(path, [&file, &progress] {
-        std::optional<ByteBuffer> text = ReadToEnd(file.get(), progress);
-        file.close();
+        std::optional<ByteBuffer> text = ReadToEnd(file.Get(), progress);
+        file.Close();
         return text;
     });
     NoteLoadedFile(path, identity, loaded);

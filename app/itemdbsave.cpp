@@ -39,14 +39,14 @@ public:
 
     // False when a write fails; throws Cancelled when the progress call asks to stop and
     // `mayStop`.
-    bool write(SaveFile& file, SaveStep step, bool mayStop) {
+    bool Write(SaveFile& file, SaveStep step, bool mayStop) {
         bool stopped = false;
         const bool written =
             lines_.WriteFileText(kWritePiece, [&](const char* bytes, std::size_t size) {
-                if (SaveStepFails(step) || !file.write(bytes, size)) {
+                if (SaveStepFails(step) || !file.Write(bytes, size)) {
                     return false;
                 }
-                if (!tell(size) && mayStop) {
+                if (!Tell(size) && mayStop) {
                     stopped = true;
                     return false;
                 }
@@ -59,14 +59,14 @@ public:
     }
 
     // Counts bytes written that are not the text (the backup copy).
-    bool tell(std::uint64_t bytes) {
+    bool Tell(std::uint64_t bytes) {
         done_ += bytes;
         if (options_.progress && !options_.progress(done_, total_)) {
             stopAsked_ = true;
         }
         return !stopAsked_;
     }
-    bool stopAsked() const { return stopAsked_; }
+    bool StopAsked() const { return stopAsked_; }
 
 private:
     const LineStore& lines_;
@@ -76,59 +76,59 @@ private:
     bool stopAsked_ = false;
 };
 
-void remember(const FilePath& path, SaveFile& file) {
-    if (const std::optional<FileIdentity> identity = file.identity()) {
+void Remember(const FilePath& path, SaveFile& file) {
+    if (const std::optional<FileIdentity> identity = file.Identity()) {
         RememberIdentity(path, *identity);
     }
 }
 
 // A name that did not exist: the text is written whole under no name, or one of its own, and
 // takes the name once complete, so that the name never shows half a file.
-void createNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
+void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                const SaveOptions& options) {
-    std::unique_ptr<SaveFile> file = folder.createNewText(false);
+    std::unique_ptr<SaveFile> file = folder.CreateNewText(false);
     if (!file) {
         throw CannotCreate(path);
     }
     TextWriter writer(lines, options, lines.FileTextSize());
-    if (!writer.write(*file, SaveStep::WriteNewText, true) ||
-        SaveStepFails(SaveStep::SyncNewText) || !file->finish()) {
+    if (!writer.Write(*file, SaveStep::WriteNewText, true) ||
+        SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
         throw StreamWriteError();
     }
-    if (SaveStepFails(SaveStep::PutInPlace) || folder.putInPlace(*file) != PutInPlace::Done) {
+    if (SaveStepFails(SaveStep::PutInPlace) || folder.PutInPlace(*file) != Placed::Done) {
         throw CannotCreate(path);
     }
-    remember(path, *file);
+    Remember(path, *file);
 }
 
 // The new text in a new file put under the target's name. False, with the target untouched,
 // when that would lose something the target has; throws when the write itself fails.
-bool replaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lines,
+bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                   const SaveOptions& options) {
-    std::unique_ptr<SaveFile> file = folder.createNewText(true);
+    std::unique_ptr<SaveFile> file = folder.CreateNewText(true);
     if (!file) {
         return false;
     }
     TextWriter writer(lines, options, lines.FileTextSize());
-    if (!writer.write(*file, SaveStep::WriteNewText, true)) {
+    if (!writer.Write(*file, SaveStep::WriteNewText, true)) {
         throw StreamWriteError();
     }
-    if (!folder.keepsAll(*file)) {
+    if (!folder.KeepsAll(*file)) {
         return false;
     }
-    if (SaveStepFails(SaveStep::SyncNewText) || !file->finish()) {
+    if (SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
         throw StreamWriteError();
     }
     if (SaveStepFails(SaveStep::PutInPlace)) {
         return false;
     }
-    switch (folder.putInPlace(*file)) {
-    case PutInPlace::Done:
-        remember(path, *file);
+    switch (folder.PutInPlace(*file)) {
+    case Placed::Done:
+        Remember(path, *file);
         return true;
-    case PutInPlace::Refused:
+    case Placed::Refused:
         return false;
-    case PutInPlace::NotTheFileExamined:
+    case Placed::NotTheFileExamined:
         break;
     }
     throw CannotCreate(path);
@@ -137,39 +137,39 @@ bool replaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
 // A complete, durable copy of the old text, beside the file or else in the user's backups
 // folder, which may be on another disk. Empty when neither place takes a whole one (no right
 // to create a file there, no room, a file size limit): the file is then not touched.
-std::unique_ptr<NamedBackup> writeBackup(SaveFolder& folder, const ByteBuffer& old,
+std::unique_ptr<NamedBackup> WriteBackup(SaveFolder& folder, const ByteBuffer& old,
                                          TextWriter& writer) {
     for (const BackupPlace place : {BackupPlace::BesideTheFile, BackupPlace::UserFolder}) {
-        std::unique_ptr<SaveFile> backup = folder.createBackup(place);
+        std::unique_ptr<SaveFile> backup = folder.CreateBackup(place);
         if (!backup) {
             continue;
         }
-        if (SaveStepFails(SaveStep::WriteBackup) || !backup->write(old.data(), old.size()) ||
-            !backup->finish()) {
+        if (SaveStepFails(SaveStep::WriteBackup) || !backup->Write(old.data(), old.size()) ||
+            !backup->Finish()) {
             continue; // no room there: perhaps in the other place
         }
-        writer.tell(old.size());
+        writer.Tell(old.size());
         if (SaveStepFails(SaveStep::NameBackup)) {
             continue;
         }
-        if (std::unique_ptr<NamedBackup> named = folder.nameBackup(*backup)) {
+        if (std::unique_ptr<NamedBackup> named = folder.NameBackup(*backup)) {
             return named;
         }
     }
     return nullptr;
 }
 
-SaveOutcome writeInPlace(const FilePath& path, SaveFolder& folder, const LineStore& lines,
+SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                          const SaveOptions& options) {
     // Read and write: the old bytes are read first, to be put back should the write fail. A file
     // that cannot be read could not be put back, so it is not written either.
-    std::unique_ptr<SaveFile> file = folder.openTarget();
+    std::unique_ptr<SaveFile> file = folder.OpenTarget();
     if (!file) {
         throw CannotCreate(path);
     }
     std::optional<ByteBuffer> old;
     try {
-        old = folder.readTarget(*file);
+        old = folder.ReadTarget(*file);
     } catch (const std::bad_alloc&) {
         throw EOutOfResources(kOutOfMemory);
     }
@@ -177,25 +177,25 @@ SaveOutcome writeInPlace(const FilePath& path, SaveFolder& folder, const LineSto
         throw CannotCreate(path);
     }
     const std::uint64_t newSize = lines.FileTextSize();
-    if (!folder.roomFor(*file, newSize, old->size())) {
+    if (!folder.RoomFor(*file, newSize, old->size())) {
         throw StreamWriteError();
     }
     TextWriter writer(lines, options, newSize + old->size());
-    const std::unique_ptr<NamedBackup> backup = writeBackup(folder, *old, writer);
+    const std::unique_ptr<NamedBackup> backup = WriteBackup(folder, *old, writer);
     if (!backup) {
         throw NoRoomForBackup(path);
     }
-    if (writer.stopAsked()) {
-        backup->remove();
+    if (writer.StopAsked()) {
+        backup->Remove();
         return SaveOutcome::Cancelled;
     }
 
     bool cancelled = false;
     try {
-        if (writer.write(*file, SaveStep::OverwriteText, true) &&
-            !SaveStepFails(SaveStep::FinishInPlace) && file->finish()) {
-            remember(path, *file);
-            backup->remove();
+        if (writer.Write(*file, SaveStep::OverwriteText, true) &&
+            !SaveStepFails(SaveStep::FinishInPlace) && file->Finish()) {
+            Remember(path, *file);
+            backup->Remove();
             return SaveOutcome::Saved;
         }
     } catch (const Cancelled&) {
@@ -204,22 +204,22 @@ SaveOutcome writeInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     // A full disk or quota halfway, or a stop: the old bytes go back where they were. They fit
     // in the blocks the file still holds, except on a file system that copies on write; there
     // the backup copy stays, and the report says where.
-    if (!SaveStepFails(SaveStep::RestoreOldText) && file->rewind() &&
-        file->write(old->data(), old->size()) && file->finish()) {
-        remember(path, *file);
-        backup->remove();
+    if (!SaveStepFails(SaveStep::RestoreOldText) && file->Rewind() &&
+        file->Write(old->data(), old->size()) && file->Finish()) {
+        Remember(path, *file);
+        backup->Remove();
         if (cancelled) {
             return SaveOutcome::Cancelled;
         }
         throw StreamWriteError();
     }
-    throw OldTextKeptIn(backup->path());
+    throw OldTextKeptIn(backup->Path());
 }
 
-SaveOutcome save(const FilePath& given, const LineStore& lines, const SaveOptions& options) {
+SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOptions& options) {
     FilePath path = given;
     if (FindChangedName(path) == NameLookup::Ambiguous) {
-        throw EFCreateError(CannotCreate(path).message() + AmbiguousNameNote(),
+        throw EFCreateError(CannotCreate(path).Message() + AmbiguousNameNote(),
                             MessageEncoding::Utf8);
     }
     const std::unique_ptr<SaveFolder> folder = SaveFolder::Open(path);
@@ -228,7 +228,7 @@ SaveOutcome save(const FilePath& given, const LineStore& lines, const SaveOption
     }
     // Another program's change is not overwritten unasked. A file gone meanwhile has nothing
     // that a save could lose.
-    const std::optional<FileIdentity> target = folder->target();
+    const std::optional<FileIdentity> target = folder->Target();
     const std::optional<FileIdentity> remembered = RememberedIdentity(path);
     if (target && remembered && target != remembered && target != options.overwrite) {
         return SaveOutcome::ChangedOnDisk;
@@ -236,24 +236,24 @@ SaveOutcome save(const FilePath& given, const LineStore& lines, const SaveOption
     // A test may swap the file for another here: nothing below may write that one.
     SaveStepFails(SaveStep::Decided);
     if (!target) {
-        createNew(path, *folder, lines, options);
+        CreateNew(path, *folder, lines, options);
         return SaveOutcome::Saved;
     }
-    if (!folder->targetWritable()) {
+    if (!folder->TargetWritable()) {
         throw CannotCreate(path);
     }
-    if (replaceWhole(path, *folder, lines, options)) {
+    if (ReplaceWhole(path, *folder, lines, options)) {
         return SaveOutcome::Saved;
     }
-    return writeInPlace(path, *folder, lines, options);
+    return WriteInPlace(path, *folder, lines, options);
 }
 
-std::mutex& hookLock() {
+std::mutex& HookLock() {
     static std::mutex lock;
     return lock;
 }
 
-SaveStepHook& hook() {
+SaveStepHook& Hook() {
     static SaveStepHook current;
     return current;
 }
@@ -263,7 +263,7 @@ SaveStepHook& hook() {
 SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
                             const SaveOptions& options) {
     try {
-        return save(path, lines, options);
+        return Save(path, lines, options);
     } catch (const Cancelled&) {
         return SaveOutcome::Cancelled;
     }
@@ -284,15 +284,15 @@ std::optional<FileIdentity> ChangedOnDisk(const FilePath& given) {
 }
 
 void SetSaveStepHook(SaveStepHook step) {
-    const std::lock_guard<std::mutex> locked(hookLock());
-    hook() = std::move(step);
+    const std::lock_guard<std::mutex> locked(HookLock());
+    Hook() = std::move(step);
 }
 
 bool SaveStepFails(SaveStep step) {
     SaveStepHook current;
     {
-        const std::lock_guard<std::mutex> locked(hookLock());
-        current = hook();
+        const std::lock_guard<std::mutex> locked(HookLock());
+        current = Hook();
     }
     return current && current(step);
 }

@@ -19,7 +19,7 @@ constexpr mode_t kAllModeBits = 07777;
 constexpr int kKeptFlags = FS_FL_USER_MODIFIABLE | FS_NOCOW_FL;
 
 template <typename List, typename Get>
-std::optional<Attributes> readAttributes(List list, Get get) {
+std::optional<Attributes> ReadAttributes(List list, Get get) {
     QByteArray names;
     for (;;) {
         const ssize_t size = list(nullptr, 0);
@@ -67,20 +67,20 @@ std::optional<Attributes> readAttributes(List list, Get get) {
     return attributes;
 }
 
-bool hasName(const Attributes& attributes, const QByteArray& name) {
+bool HasName(const Attributes& attributes, const QByteArray& name) {
     return std::any_of(attributes.begin(), attributes.end(),
                        [&name](const auto& attribute) { return attribute.first == name; });
 }
 
 // Gives the file exactly these attributes: those it got on its own (an ACL inherited from the
 // folder's default ACL, for one) go.
-bool setAttributes(int fd, const Attributes& wanted) {
+bool SetAttributes(int fd, const Attributes& wanted) {
     const std::optional<Attributes> present = AttributesOf(fd);
     if (!present) {
         return false;
     }
     for (const auto& [name, value] : *present) {
-        if (!hasName(wanted, name) && ::fremovexattr(fd, name.constData()) != 0) {
+        if (!HasName(wanted, name) && ::fremovexattr(fd, name.constData()) != 0) {
             return false;
         }
     }
@@ -93,7 +93,7 @@ bool setAttributes(int fd, const Attributes& wanted) {
     return true;
 }
 
-bool setFlags(int fd, int wanted) {
+bool SetFlags(int fd, int wanted) {
     const std::optional<int> present = FileFlagsOf(fd);
     if (!present) {
         return false;
@@ -111,14 +111,14 @@ bool setFlags(int fd, int wanted) {
 // Without following a link: the name is the target's, which is no link.
 std::optional<Attributes> AttributesOfPath(const QByteArray& path) {
     const char* p = path.constData();
-    return readAttributes([p](char* list, std::size_t size) { return ::llistxattr(p, list, size); },
+    return ReadAttributes([p](char* list, std::size_t size) { return ::llistxattr(p, list, size); },
                           [p](const char* name, void* value, std::size_t size) {
                               return ::lgetxattr(p, name, value, size);
                           });
 }
 
 std::optional<Attributes> AttributesOf(int fd) {
-    return readAttributes(
+    return ReadAttributes(
         [fd](char* list, std::size_t size) { return ::flistxattr(fd, list, size); },
         [fd](const char* name, void* value, std::size_t size) {
             return ::fgetxattr(fd, name, value, size);
@@ -145,8 +145,8 @@ std::optional<int> FileFlagsOf(int fd) {
 // same). False when any of it cannot be had: then only a write in place keeps them.
 bool TakeOver(int fd, const Carried& target) {
     const struct stat& old = target.status;
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 || !setAttributes(fd, target.attributes) ||
-        ::fchmod(fd, old.st_mode & kAllModeBits) != 0 || !setFlags(fd, target.flags)) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 || !SetAttributes(fd, target.attributes) ||
+        ::fchmod(fd, old.st_mode & kAllModeBits) != 0 || !SetFlags(fd, target.flags)) {
         return false;
     }
     // Without the right to set them, the kernel drops the set-id bits without a word.
@@ -164,7 +164,7 @@ void PutBackWhatWritingTook(int fd, const Carried& target) {
     }
     const std::optional<Attributes> present = AttributesOf(fd);
     for (const auto& [name, value] : target.attributes) {
-        if (present && !hasName(*present, name)) {
+        if (present && !HasName(*present, name)) {
             ::fsetxattr(fd, name.constData(), value.constData(),
                         static_cast<std::size_t>(value.size()), 0);
         }

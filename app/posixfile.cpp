@@ -9,7 +9,7 @@ namespace Tallyforge {
 
 namespace {
 
-ssize_t readSome(int fd, char* into, std::size_t size) {
+ssize_t ReadRetrying(int fd, char* into, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(fd, into, size);
         if (got >= 0 || errno != EINTR) {
@@ -29,7 +29,9 @@ FileDescriptor::~FileDescriptor() {
 std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported, const ReadProgress& progress) {
     return ReadToEnd(
         reported,
-        [fd](char* into, std::size_t size) -> std::ptrdiff_t { return readSome(fd, into, size); },
+        [fd](char* into, std::size_t size) -> std::ptrdiff_t {
+            return ReadRetrying(fd, into, size);
+        },
         progress);
 }
 

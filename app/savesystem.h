@@ -24,14 +24,14 @@ public:
     virtual ~SaveFile() = default;
 
     // Writes the bytes after those written so far; false when the write stops short.
-    virtual bool write(const char* bytes, std::size_t size) = 0;
+    virtual bool Write(const char* bytes, std::size_t size) = 0;
     // The next write goes to the start of the file again.
-    virtual bool rewind() = 0;
+    virtual bool Rewind() = 0;
     // Cuts the file after the bytes written, puts back what writing took from the target (the
     // set-id bits, file capabilities), and makes it all durable.
-    virtual bool finish() = 0;
+    virtual bool Finish() = 0;
     // Which file this is, and its version, as it stands.
-    virtual std::optional<FileIdentity> identity() = 0;
+    virtual std::optional<FileIdentity> Identity() = 0;
 };
 
 // A backup copy that got its name: where it is, and a way to take it away again.
@@ -41,12 +41,12 @@ public:
     NamedBackup(const NamedBackup&) = delete;
     NamedBackup& operator=(const NamedBackup&) = delete;
     virtual ~NamedBackup() = default;
-    virtual FilePath path() const = 0;
-    virtual void remove() = 0;
+    virtual FilePath Path() const = 0;
+    virtual void Remove() = 0;
 };
 
 // How putting the new file under the target's name went.
-enum class PutInPlace {
+enum class Placed {
     Done,
     // The name would not take it (a bind-mounted file, a sticky folder): the target is as it
     // was, and can still be written in place.
@@ -73,38 +73,38 @@ public:
     virtual ~SaveFolder() = default;
 
     // The target as examined: empty when no file has the name yet.
-    virtual std::optional<FileIdentity> target() const = 0;
+    virtual std::optional<FileIdentity> Target() const = 0;
     // Whether the target may be written: a regular file, not read-only, nor immutable or
     // append-only.
-    virtual bool targetWritable() const = 0;
+    virtual bool TargetWritable() const = 0;
 
     // A new file for the text. For a replace it carries, while still empty, all the target has
     // (owner, group, mode, attributes), and is empty (no file) when it cannot carry all of it
     // or the target has another name that would keep the old text. For a new file, empty when
     // the folder takes none.
-    virtual std::unique_ptr<SaveFile> createNewText(bool replacing) = 0;
+    virtual std::unique_ptr<SaveFile> CreateNewText(bool replacing) = 0;
     // After the write: whether the new file still carries all the target has, once what
     // writing took is given back. False when a rename would lose something.
-    virtual bool keepsAll(SaveFile& newText) = 0;
+    virtual bool KeepsAll(SaveFile& newText) = 0;
     // Puts the complete new file under the target's name: over the target examined, or as a
     // new name where there was none (never over a file created meanwhile).
-    virtual PutInPlace putInPlace(SaveFile& newText) = 0;
+    virtual Placed PutInPlace(SaveFile& newText) = 0;
 
     // The target, open to be read and written; empty when it cannot be opened so, or the file
     // under the name is no longer the one examined.
-    virtual std::unique_ptr<SaveFile> openTarget() = 0;
+    virtual std::unique_ptr<SaveFile> OpenTarget() = 0;
     // The target's bytes, from its start. Empty on a read error; std::bad_alloc when memory
     // cannot hold them.
-    virtual std::optional<ByteBuffer> readTarget(SaveFile& target) = 0;
+    virtual std::optional<ByteBuffer> ReadTarget(SaveFile& target) = 0;
     // Whether the file system seems to have room for the new text and, beside the file, for a
     // backup copy of this size. A guess the write can still prove wrong.
-    virtual bool roomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) = 0;
+    virtual bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) = 0;
     // A new file for a backup copy of the target in the place given, readable by the saving
     // user alone; empty when that place takes none.
-    virtual std::unique_ptr<SaveFile> createBackup(BackupPlace place) = 0;
+    virtual std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) = 0;
     // Gives the complete backup copy a name of its own, one that no earlier save left; empty
     // when it cannot have one.
-    virtual std::unique_ptr<NamedBackup> nameBackup(SaveFile& backup) = 0;
+    virtual std::unique_ptr<NamedBackup> NameBackup(SaveFile& backup) = 0;
 };
 
 // The identity of the file the path names now (links followed); empty when there is none.

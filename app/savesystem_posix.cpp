@@ -39,11 +39,7 @@ constexpr int kMostNumbered = 999;
 
 using Folder = std::shared_ptr<FileDescriptor>;
 
-FileIdentity identityOf(const struct stat& status) {
-    return IdentityOf(status);
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
+bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
@@ -54,7 +50,7 @@ struct Resolved {
     QByteArray name;
 };
 
-Resolved split(const QByteArray& path) {
+Resolved Split(const QByteArray& path) {
     const qsizetype slash = path.lastIndexOf('/');
     if (slash < 0) {
         return {".", path};
@@ -62,7 +58,7 @@ Resolved split(const QByteArray& path) {
     return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-QByteArray readLink(const QByteArray& path) {
+QByteArray ReadLink(const QByteArray& path) {
     QByteArray link(256, Qt::Uninitialized);
     for (;;) {
         const ssize_t size =
@@ -81,10 +77,10 @@ QByteArray readLink(const QByteArray& path) {
 // Follows symbolic links to the file they name, which need not exist yet. Root follows only
 // links of its own: a link another user made could point root's save at any file. Empty for a
 // loop, such a link, a folder that cannot be searched, and the like.
-std::optional<Resolved> resolve(const QByteArray& path) {
+std::optional<Resolved> Resolve(const QByteArray& path) {
     QByteArray current = path;
     for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        Resolved resolved = split(current);
+        Resolved resolved = Split(current);
         struct stat status {};
         if (::lstat(current.constData(), &status) != 0) {
             return errno == ENOENT ? std::optional<Resolved>(resolved) : std::nullopt;
@@ -95,7 +91,7 @@ std::optional<Resolved> resolve(const QByteArray& path) {
         if (::geteuid() == 0 && status.st_uid != 0) {
             return std::nullopt;
         }
-        const QByteArray link = readLink(current);
+        const QByteArray link = ReadLink(current);
         if (link.isEmpty()) {
             return std::nullopt;
         }
@@ -104,29 +100,29 @@ std::optional<Resolved> resolve(const QByteArray& path) {
     return std::nullopt;
 }
 
-Folder openFolder(const QByteArray& path) {
+Folder OpenFolder(const QByteArray& path) {
     auto folder = std::make_shared<FileDescriptor>(
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folder->isOpen() && errno == EACCES) {
+    if (!folder->IsOpen() && errno == EACCES) {
         // A folder we may search but not list: enough to work in, not to sync.
         folder = std::make_shared<FileDescriptor>(
             ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
-    return folder->isOpen() ? folder : nullptr;
+    return folder->IsOpen() ? folder : nullptr;
 }
 
-QByteArray inFolder(const QByteArray& folder, const QByteArray& name) {
+QByteArray InFolder(const QByteArray& folder, const QByteArray& name) {
     return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
-long longestName(int folder) {
+long LongestName(int folder) {
     const long longest = ::fpathconf(folder, _PC_NAME_MAX);
     return longest > 0 ? longest : 255;
 }
 
 // The start of a leftover's name: the file's name, cut where the name would be too long with
 // `extra` bytes after it, never in the middle of a UTF-8 character.
-QByteArray leftoverStem(const QByteArray& name, long longest, qsizetype extra) {
+QByteArray LeftoverStem(const QByteArray& name, long longest, qsizetype extra) {
     qsizetype keep = std::clamp<qsizetype>(longest - extra - kRoomForNumber, 0, name.size());
     while (keep > 0 && keep < name.size() &&
            (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
@@ -135,13 +131,13 @@ QByteArray leftoverStem(const QByteArray& name, long longest, qsizetype extra) {
     return name.left(keep);
 }
 
-QByteArray numbered(const QByteArray& name, int number) {
+QByteArray Numbered(const QByteArray& name, int number) {
     return number == 1 ? name : name + '-' + QByteArray::number(number);
 }
 
 // So that a new name survives a power cut. Some file systems cannot sync a folder; the data
 // itself is synced already, so a failure here is not the user's concern.
-void syncFolder(int folder) {
+void SyncFolder(int folder) {
     ::fsync(folder);
 }
 
@@ -153,56 +149,56 @@ public:
         : fd_(fd), folder_(std::move(folder)), name_(std::move(name)), target_(target) {}
     ~PosixFile() override {
         if (!name_.isEmpty()) {
-            ::unlinkat(folder_->get(), name_.constData(), 0);
+            ::unlinkat(folder_->Get(), name_.constData(), 0);
         }
     }
 
-    bool write(const char* bytes, std::size_t size) override {
-        return WriteAllAt(fd_.get(), bytes, size, offset_);
+    bool Write(const char* bytes, std::size_t size) override {
+        return WriteAllAt(fd_.Get(), bytes, size, offset_);
     }
-    bool rewind() override {
+    bool Rewind() override {
         offset_ = 0;
         return true;
     }
-    bool finish() override {
+    bool Finish() override {
         // Only where the size is wrong: a cut clears the set-id bits as a write does.
         struct stat status {};
-        if (::fstat(fd_.get(), &status) != 0 ||
-            (status.st_size != offset_ && ::ftruncate(fd_.get(), offset_) != 0)) {
+        if (::fstat(fd_.Get(), &status) != 0 ||
+            (status.st_size != offset_ && ::ftruncate(fd_.Get(), offset_) != 0)) {
             return false;
         }
         if (target_ != nullptr) {
-            PutBackWhatWritingTook(fd_.get(), *target_);
+            PutBackWhatWritingTook(fd_.Get(), *target_);
         }
-        return ::fsync(fd_.get()) == 0;
+        return ::fsync(fd_.Get()) == 0;
     }
-    std::optional<FileIdentity> identity() override {
+    std::optional<FileIdentity> Identity() override {
         struct stat status {};
-        if (::fstat(fd_.get(), &status) != 0) {
+        if (::fstat(fd_.Get(), &status) != 0) {
             return std::nullopt;
         }
-        return identityOf(status);
+        return IdentityOf(status);
     }
 
-    int fd() const { return fd_.get(); }
-    const Folder& folder() const { return folder_; }
+    int Fd() const { return fd_.Get(); }
+    const Folder& Parent() const { return folder_; }
 
     // Gives the file the name in its folder, never over one that exists; false (errno EEXIST
     // when the name is taken) when it cannot have it. A file with a name keeps it beside.
-    bool link(const QByteArray& name) {
+    bool Link(const QByteArray& name) {
         if (name_.isEmpty()) {
             // Linking an unnamed file by descriptor needs a capability that /proc does not.
-            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.get());
-            return ::linkat(AT_FDCWD, self.constData(), folder_->get(), name.constData(),
+            const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_.Get());
+            return ::linkat(AT_FDCWD, self.constData(), folder_->Get(), name.constData(),
                             AT_SYMLINK_FOLLOW) == 0 ||
                    (errno != EEXIST &&
-                    ::linkat(fd_.get(), "", folder_->get(), name.constData(), AT_EMPTY_PATH) == 0);
+                    ::linkat(fd_.Get(), "", folder_->Get(), name.constData(), AT_EMPTY_PATH) == 0);
         }
-        return ::linkat(folder_->get(), name_.constData(), folder_->get(), name.constData(), 0) ==
+        return ::linkat(folder_->Get(), name_.constData(), folder_->Get(), name.constData(), 0) ==
                0;
     }
     // The name the file has while it is written, if any: it goes once the file has its own.
-    QByteArray takeName() { return std::exchange(name_, QByteArray()); }
+    QByteArray TakeName() { return std::exchange(name_, QByteArray()); }
 
 private:
     FileDescriptor fd_;
@@ -214,8 +210,8 @@ private:
 
 // A file of the save's own in the folder: without a name where the file system allows, else
 // under a leftover's name (the stem, then ".tallyforge-new"). Empty, errno set, on failure.
-std::unique_ptr<PosixFile> createOwn(const Folder& folder, const QByteArray& stem, mode_t mode) {
-    const int fd = ::openat(folder->get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+std::unique_ptr<PosixFile> CreateOwn(const Folder& folder, const QByteArray& stem, mode_t mode) {
+    const int fd = ::openat(folder->Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
     if (fd >= 0) {
         return std::make_unique<PosixFile>(fd, folder, QByteArray(), nullptr);
     }
@@ -223,8 +219,8 @@ std::unique_ptr<PosixFile> createOwn(const Folder& folder, const QByteArray& ste
         return nullptr;
     }
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const QByteArray name = numbered(stem + kNewTail, number);
-        const int named = ::openat(folder->get(), name.constData(),
+        const QByteArray name = Numbered(stem + kNewTail, number);
+        const int named = ::openat(folder->Get(), name.constData(),
                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (named >= 0) {
             return std::make_unique<PosixFile>(named, folder, name, nullptr);
@@ -237,10 +233,10 @@ std::unique_ptr<PosixFile> createOwn(const Folder& folder, const QByteArray& ste
 }
 
 // Gives the file the first free name of the numbered ones; the name, or empty.
-QByteArray linkNumbered(PosixFile& file, const QByteArray& name) {
+QByteArray LinkNumbered(PosixFile& file, const QByteArray& name) {
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const QByteArray candidate = numbered(name, number);
-        if (file.link(candidate)) {
+        const QByteArray candidate = Numbered(name, number);
+        if (file.Link(candidate)) {
             return candidate;
         }
         if (errno != EEXIST) {
@@ -254,10 +250,10 @@ class PosixBackup : public NamedBackup {
 public:
     PosixBackup(Folder folder, QByteArray folderPath, QByteArray name)
         : folder_(std::move(folder)), folderPath_(std::move(folderPath)), name_(std::move(name)) {}
-    FilePath path() const override { return FilePath::fromNative(inFolder(folderPath_, name_)); }
-    void remove() override {
-        if (::unlinkat(folder_->get(), name_.constData(), 0) == 0) {
-            syncFolder(folder_->get());
+    FilePath Path() const override { return FilePath::FromNative(InFolder(folderPath_, name_)); }
+    void Remove() override {
+        if (::unlinkat(folder_->Get(), name_.constData(), 0) == 0) {
+            SyncFolder(folder_->Get());
         }
     }
 
@@ -269,7 +265,7 @@ private:
 
 // --- The user's own folder for backup copies.
 
-QByteArray homeFolder() {
+QByteArray HomeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') {
         return home;
@@ -278,23 +274,23 @@ QByteArray homeFolder() {
     return user != nullptr && user->pw_dir != nullptr ? QByteArray(user->pw_dir) : QByteArray();
 }
 
-QByteArray backupsFolderPath() {
+QByteArray BackupsFolderPath() {
     const char* state = std::getenv("XDG_STATE_HOME");
     QByteArray base = state != nullptr && state[0] == '/' ? QByteArray(state) : QByteArray();
     if (base.isEmpty()) {
-        const QByteArray home = homeFolder();
+        const QByteArray home = HomeFolder();
         if (home.isEmpty()) {
             return QByteArray();
         }
-        base = inFolder(home, ".local/state");
+        base = InFolder(home, ".local/state");
     }
-    return inFolder(base, "tallyforge/backups");
+    return InFolder(base, "tallyforge/backups");
 }
 
 // The folder, made where missing, readable by the saving user alone; empty when it is not the
 // user's own.
-Folder userBackupsFolder(QByteArray& path) {
-    path = backupsFolderPath();
+Folder UserBackupsFolder(QByteArray& path) {
+    path = BackupsFolderPath();
     if (path.isEmpty()) {
         return nullptr;
     }
@@ -306,10 +302,10 @@ Folder userBackupsFolder(QByteArray& path) {
     auto folder = std::make_shared<FileDescriptor>(
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
-    if (!folder->isOpen() || ::fstat(folder->get(), &status) != 0 || status.st_uid != ::geteuid()) {
+    if (!folder->IsOpen() || ::fstat(folder->Get(), &status) != 0 || status.st_uid != ::geteuid()) {
         return nullptr;
     }
-    if ((status.st_mode & 0777) != 0700 && ::fchmod(folder->get(), 0700) != 0) {
+    if ((status.st_mode & 0777) != 0700 && ::fchmod(folder->Get(), 0700) != 0) {
         return nullptr;
     }
     return folder;
@@ -317,15 +313,15 @@ Folder userBackupsFolder(QByteArray& path) {
 
 // The name of a backup in the user's folder names the file's device and inode too, as files of
 // the same name from many folders meet there.
-QByteArray userBackupName(const QByteArray& name, long longest, const FileIdentity& file) {
+QByteArray UserBackupName(const QByteArray& name, long longest, const FileIdentity& file) {
     const QByteArray id = '.' + QByteArray::number(qulonglong(file.device)) + '-' +
                           QByteArray::number(qulonglong(file.inode));
     const QByteArray tail = id + kBackupTail;
-    return leftoverStem(name, longest, tail.size()) + tail;
+    return LeftoverStem(name, longest, tail.size()) + tail;
 }
 
-QByteArray besideBackupName(const QByteArray& name, long longest) {
-    return leftoverStem(name, longest, sizeof kBackupTail - 1) + kBackupTail;
+QByteArray BesideBackupName(const QByteArray& name, long longest) {
+    return LeftoverStem(name, longest, sizeof kBackupTail - 1) + kBackupTail;
 }
 
 // --- The folder.
@@ -334,12 +330,12 @@ class PosixSaveFolder : public SaveFolder {
 public:
     PosixSaveFolder(Resolved where, Folder folder)
         : where_(std::move(where)), folder_(std::move(folder)),
-          longest_(longestName(folder_->get())) {}
+          longest_(LongestName(folder_->Get())) {}
 
     // Examines the target as the folder has it now.
-    bool examine() {
+    bool Examine() {
         Carried& t = target_;
-        if (::fstatat(folder_->get(), where_.name.constData(), &t.status, AT_SYMLINK_NOFOLLOW) !=
+        if (::fstatat(folder_->Get(), where_.name.constData(), &t.status, AT_SYMLINK_NOFOLLOW) !=
             0) {
             exists_ = false;
             return errno == ENOENT;
@@ -350,98 +346,98 @@ public:
         }
         // Opened to read what it has, where we may read it; a file we may not read has its
         // attributes read by name, and no flags that could be read.
-        FileDescriptor file(::openat(folder_->get(), where_.name.constData(),
+        FileDescriptor file(::openat(folder_->Get(), where_.name.constData(),
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
         std::optional<Attributes> attributes;
-        if (file.isOpen() && ::fstat(file.get(), &opened) == 0 && sameFile(opened, t.status)) {
-            attributes = AttributesOf(file.get());
-            const std::optional<int> flags = FileFlagsOf(file.get());
+        if (file.IsOpen() && ::fstat(file.Get(), &opened) == 0 && SameFile(opened, t.status)) {
+            attributes = AttributesOf(file.Get());
+            const std::optional<int> flags = FileFlagsOf(file.Get());
             flagsKnown_ = flags.has_value();
             t.flags = flags.value_or(0);
         } else {
-            attributes = AttributesOfPath(inFolder(where_.folder, where_.name));
+            attributes = AttributesOfPath(InFolder(where_.folder, where_.name));
         }
         attributesKnown_ = attributes.has_value();
         t.attributes = attributes.value_or(Attributes());
         return true;
     }
 
-    std::optional<FileIdentity> target() const override {
-        return exists_ ? std::optional<FileIdentity>(identityOf(target_.status)) : std::nullopt;
+    std::optional<FileIdentity> Target() const override {
+        return exists_ ? std::optional<FileIdentity>(IdentityOf(target_.status)) : std::nullopt;
     }
 
     // Root may write into any file, but a file with no write permission at all is meant to be
     // read-only, as it would be on a system with a read-only attribute. Immutable and
     // append-only files take no new text at all.
-    bool targetWritable() const override {
+    bool TargetWritable() const override {
         return exists_ && S_ISREG(target_.status.st_mode) && (target_.status.st_mode & 0222) != 0 &&
                (target_.flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) == 0 &&
-               ::faccessat(folder_->get(), where_.name.constData(), W_OK,
+               ::faccessat(folder_->Get(), where_.name.constData(), W_OK,
                            AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
     }
 
-    std::unique_ptr<SaveFile> createNewText(bool replacing) override {
+    std::unique_ptr<SaveFile> CreateNewText(bool replacing) override {
         if (!replacing) {
             // Created as any new file is (0666, less the umask or as the folder's default ACL
             // says).
             if (where_.name.isEmpty() || where_.name.size() > longest_) {
                 return nullptr;
             }
-            return createOwn(folder_, newStem(), 0666);
+            return CreateOwn(folder_, NewStem(), 0666);
         }
         if (target_.status.st_nlink != 1 || !attributesKnown_ || !flagsKnown_) {
             return nullptr; // every other name would keep the old text
         }
-        std::unique_ptr<PosixFile> file = createOwn(folder_, newStem(), 0600);
-        if (!file || !TakeOver(file->fd(), target_)) {
+        std::unique_ptr<PosixFile> file = CreateOwn(folder_, NewStem(), 0600);
+        if (!file || !TakeOver(file->Fd(), target_)) {
             return nullptr; // a folder we may not write into, for one
         }
         return file;
     }
 
-    bool keepsAll(SaveFile& newText) override {
+    bool KeepsAll(SaveFile& newText) override {
         // Writing clears the set-id bits of a file that is not root's, and drops capabilities.
-        return TakeOver(static_cast<PosixFile&>(newText).fd(), target_);
+        return TakeOver(static_cast<PosixFile&>(newText).Fd(), target_);
     }
 
-    PutInPlace putInPlace(SaveFile& newText) override {
+    Placed PutInPlace(SaveFile& newText) override {
         auto& file = static_cast<PosixFile&>(newText);
         if (!exists_) {
-            if (file.link(where_.name)) {
-                const QByteArray writing = file.takeName();
+            if (file.Link(where_.name)) {
+                const QByteArray writing = file.TakeName();
                 if (!writing.isEmpty()) {
-                    ::unlinkat(folder_->get(), writing.constData(), 0);
+                    ::unlinkat(folder_->Get(), writing.constData(), 0);
                 }
-                syncFolder(folder_->get());
-                return PutInPlace::Done;
+                SyncFolder(folder_->Get());
+                return Placed::Done;
             }
-            return errno == EEXIST ? PutInPlace::NotTheFileExamined : PutInPlace::Refused;
+            return errno == EEXIST ? Placed::NotTheFileExamined : Placed::Refused;
         }
-        if (!stillTheTarget()) {
-            return PutInPlace::NotTheFileExamined;
+        if (!StillTheTarget()) {
+            return Placed::NotTheFileExamined;
         }
         // A file without a name gets one beside the target first: rename is what replaces a
         // name in one step.
-        QByteArray from = file.takeName();
+        QByteArray from = file.TakeName();
         if (from.isEmpty()) {
-            from = linkNumbered(file, newStem() + kNewTail);
+            from = LinkNumbered(file, NewStem() + kNewTail);
             if (from.isEmpty()) {
-                return PutInPlace::Refused;
+                return Placed::Refused;
             }
         }
         // A bind-mounted file (EBUSY) or a sticky folder (EPERM) refuses the rename itself.
-        if (::renameat(folder_->get(), from.constData(), folder_->get(), where_.name.constData()) !=
+        if (::renameat(folder_->Get(), from.constData(), folder_->Get(), where_.name.constData()) !=
             0) {
-            ::unlinkat(folder_->get(), from.constData(), 0);
-            return PutInPlace::Refused;
+            ::unlinkat(folder_->Get(), from.constData(), 0);
+            return Placed::Refused;
         }
-        syncFolder(folder_->get());
-        return PutInPlace::Done;
+        SyncFolder(folder_->Get());
+        return Placed::Done;
     }
 
-    std::unique_ptr<SaveFile> openTarget() override {
-        const int fd = ::openat(folder_->get(), where_.name.constData(),
+    std::unique_ptr<SaveFile> OpenTarget() override {
+        const int fd = ::openat(folder_->Get(), where_.name.constData(),
                                 O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
             return nullptr;
@@ -449,7 +445,7 @@ public:
         auto file = std::make_unique<PosixFile>(fd, folder_, QByteArray(), &target_);
         struct stat status {};
         if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-            !sameFile(status, target_.status)) {
+            !SameFile(status, target_.status)) {
             return nullptr;
         }
         // What it has now is what a write must not take.
@@ -460,76 +456,76 @@ public:
         return file;
     }
 
-    std::optional<ByteBuffer> readTarget(SaveFile& target) override {
+    std::optional<ByteBuffer> ReadTarget(SaveFile& target) override {
         auto& file = static_cast<PosixFile&>(target);
-        return ReadToEnd(file.fd(), static_cast<std::size_t>(target_.status.st_size));
+        return ReadToEnd(file.Fd(), static_cast<std::size_t>(target_.status.st_size));
     }
 
     // Root's reserved blocks and quotas are not counted: the write's own failure, which puts
     // the old text back, covers those.
-    bool roomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
+    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
         struct statvfs space {};
-        if (::fstatvfs(static_cast<PosixFile&>(target).fd(), &space) != 0 || space.f_frsize == 0) {
+        if (::fstatvfs(static_cast<PosixFile&>(target).Fd(), &space) != 0 || space.f_frsize == 0) {
             return true; // not known: the write will tell
         }
         const std::uint64_t block = space.f_frsize;
         const std::uint64_t free = std::uint64_t{space.f_bavail} * block;
         const std::uint64_t held = static_cast<std::uint64_t>(target_.status.st_blocks) * 512;
         const std::uint64_t grown = newSize > held ? newSize - held : 0;
-        const bool backupHere = ::faccessat(folder_->get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+        const bool backupHere = ::faccessat(folder_->Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
         const std::uint64_t backup =
             backupHere ? (besideBackup + block - 1) / block * block : std::uint64_t{0};
         return grown + backup <= free;
     }
 
-    std::unique_ptr<SaveFile> createBackup(BackupPlace place) override {
+    std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) override {
         Folder folder = folder_;
-        QByteArray stem = leftoverStem(where_.name, longest_, sizeof kBackupTail - 1);
+        QByteArray stem = LeftoverStem(where_.name, longest_, sizeof kBackupTail - 1);
         if (place == BackupPlace::UserFolder) {
-            folder = userBackupsFolder(userFolderPath_);
+            folder = UserBackupsFolder(userFolderPath_);
             if (!folder) {
                 return nullptr;
             }
             stem =
-                userBackupName(where_.name, longestName(folder->get()), identityOf(target_.status));
+                UserBackupName(where_.name, LongestName(folder->Get()), IdentityOf(target_.status));
             stem.chop(sizeof kBackupTail - 1);
         }
         backupPlace_ = place;
         // Readable by the saving user alone, so that a copy root makes widens no access.
-        std::unique_ptr<PosixFile> file = createOwn(folder, stem, 0600);
-        if (file && ::fchmod(file->fd(), 0600) != 0) {
+        std::unique_ptr<PosixFile> file = CreateOwn(folder, stem, 0600);
+        if (file && ::fchmod(file->Fd(), 0600) != 0) {
             return nullptr;
         }
         return file;
     }
 
-    std::unique_ptr<NamedBackup> nameBackup(SaveFile& backup) override {
+    std::unique_ptr<NamedBackup> NameBackup(SaveFile& backup) override {
         auto& file = static_cast<PosixFile&>(backup);
         const bool beside = backupPlace_ == BackupPlace::BesideTheFile;
         const QByteArray name = beside
-                                    ? besideBackupName(where_.name, longest_)
-                                    : userBackupName(where_.name, longestName(file.folder()->get()),
-                                                     identityOf(target_.status));
-        const QByteArray given = linkNumbered(file, name);
+                                    ? BesideBackupName(where_.name, longest_)
+                                    : UserBackupName(where_.name, LongestName(file.Parent()->Get()),
+                                                     IdentityOf(target_.status));
+        const QByteArray given = LinkNumbered(file, name);
         if (given.isEmpty()) {
             return nullptr;
         }
-        const QByteArray writing = file.takeName();
+        const QByteArray writing = file.TakeName();
         if (!writing.isEmpty()) {
-            ::unlinkat(file.folder()->get(), writing.constData(), 0);
+            ::unlinkat(file.Parent()->Get(), writing.constData(), 0);
         }
-        syncFolder(file.folder()->get());
-        return std::make_unique<PosixBackup>(file.folder(),
+        SyncFolder(file.Parent()->Get());
+        return std::make_unique<PosixBackup>(file.Parent(),
                                              beside ? where_.folder : userFolderPath_, given);
     }
 
 private:
-    QByteArray newStem() const { return leftoverStem(where_.name, longest_, sizeof kNewTail - 1); }
+    QByteArray NewStem() const { return LeftoverStem(where_.name, longest_, sizeof kNewTail - 1); }
 
-    bool stillTheTarget() const {
+    bool StillTheTarget() const {
         struct stat now {};
-        return ::fstatat(folder_->get(), where_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-               sameFile(now, target_.status);
+        return ::fstatat(folder_->Get(), where_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               SameFile(now, target_.status);
     }
 
     Resolved where_;
@@ -543,24 +539,24 @@ private:
     QByteArray userFolderPath_;
 };
 
-std::optional<QByteArray> findIn(const QByteArray& folderPath, const QByteArray& name) {
-    const Folder folder = openFolder(folderPath);
+std::optional<QByteArray> FindIn(const QByteArray& folderPath, const QByteArray& name) {
+    const Folder folder = OpenFolder(folderPath);
     if (!folder) {
         return std::nullopt;
     }
     // Probed one number after the other, up to the first one missing, rather than read from a
     // listing: a folder of the server's may hold a great many files.
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const QByteArray candidate = numbered(name, number);
+        const QByteArray candidate = Numbered(name, number);
         struct stat status {};
-        if (::fstatat(folder->get(), candidate.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folder->Get(), candidate.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (number > 1) {
                 break;
             }
             continue;
         }
         if (S_ISREG(status.st_mode)) {
-            return inFolder(folderPath, candidate);
+            return InFolder(folderPath, candidate);
         }
     }
     return std::nullopt;
@@ -572,19 +568,19 @@ std::unique_ptr<SaveFolder> SaveFolder::Open(const FilePath& path) {
     // A write past the file size limit must fail as a full disk does, not end the program with
     // the unsaved list.
     ::signal(SIGXFSZ, SIG_IGN);
-    if (path.isEmpty()) {
+    if (path.IsEmpty()) {
         return nullptr;
     }
-    std::optional<Resolved> where = resolve(path.native());
+    std::optional<Resolved> where = Resolve(path.Native());
     if (!where) {
         return nullptr;
     }
-    Folder folder = openFolder(where->folder);
+    Folder folder = OpenFolder(where->folder);
     if (!folder) {
         return nullptr;
     }
     auto opened = std::make_unique<PosixSaveFolder>(std::move(*where), std::move(folder));
-    if (!opened->examine()) {
+    if (!opened->Examine()) {
         return nullptr;
     }
     return opened;
@@ -592,29 +588,29 @@ std::unique_ptr<SaveFolder> SaveFolder::Open(const FilePath& path) {
 
 std::optional<FileIdentity> CurrentIdentity(const FilePath& path) {
     struct stat status {};
-    if (::stat(path.native().constData(), &status) != 0) {
+    if (::stat(path.Native().constData(), &status) != 0) {
         return std::nullopt;
     }
-    return identityOf(status);
+    return IdentityOf(status);
 }
 
 std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
-    const std::optional<Resolved> where = resolve(path.native());
+    const std::optional<Resolved> where = Resolve(path.Native());
     if (!where) {
         return std::nullopt;
     }
-    const Folder folder = openFolder(where->folder);
+    const Folder folder = OpenFolder(where->folder);
     if (folder) {
-        const long longest = longestName(folder->get());
-        if (const auto beside = findIn(where->folder, besideBackupName(where->name, longest))) {
-            return FilePath::fromNative(*beside);
+        const long longest = LongestName(folder->Get());
+        if (const auto beside = FindIn(where->folder, BesideBackupName(where->name, longest))) {
+            return FilePath::FromNative(*beside);
         }
     }
-    const QByteArray users = backupsFolderPath();
-    if (const Folder backups = users.isEmpty() ? nullptr : openFolder(users)) {
-        const QByteArray name = userBackupName(where->name, longestName(backups->get()), file);
-        if (const auto kept = findIn(users, name)) {
-            return FilePath::fromNative(*kept);
+    const QByteArray users = BackupsFolderPath();
+    if (const Folder backups = users.isEmpty() ? nullptr : OpenFolder(users)) {
+        const QByteArray name = UserBackupName(where->name, LongestName(backups->Get()), file);
+        if (const auto kept = FindIn(users, name)) {
+            return FilePath::FromNative(*kept);
         }
     }
     return std::nullopt;

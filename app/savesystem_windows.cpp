@@ -31,7 +31,7 @@ constexpr int kMostNumbered = 999;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
     return {info.dwVolumeSerialNumber,
             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
             (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
@@ -39,7 +39,7 @@ FileIdentity identityOf(const BY_HANDLE_FILE_INFORMATION& info) {
                                       info.ftLastWriteTime.dwLowDateTime)};
 }
 
-bool sameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
            a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
@@ -49,7 +49,7 @@ struct Where {
     std::wstring name;
 };
 
-Where split(const std::wstring& path) {
+Where Split(const std::wstring& path) {
     const std::size_t slash = path.find_last_of(L"\\/");
     if (slash == std::wstring::npos) {
         return {std::wstring(), path};
@@ -58,7 +58,7 @@ Where split(const std::wstring& path) {
 }
 
 // The full path of the file behind an open handle, links followed.
-std::wstring finalPath(HANDLE file, const std::wstring& given) {
+std::wstring FinalPath(HANDLE file, const std::wstring& given) {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
         const DWORD size =
@@ -76,7 +76,7 @@ std::wstring finalPath(HANDLE file, const std::wstring& given) {
 
 // The start of a leftover's name: the file's name, cut where the name would be too long with
 // `extra` units after it, never between the two halves of a character.
-std::wstring leftoverStem(const std::wstring& name, std::size_t extra) {
+std::wstring LeftoverStem(const std::wstring& name, std::size_t extra) {
     const std::size_t room = kLongestName > extra + kRoomForNumber
                                  ? kLongestName - extra - kRoomForNumber
                                  : std::size_t{0};
@@ -87,25 +87,25 @@ std::wstring leftoverStem(const std::wstring& name, std::size_t extra) {
     return name.substr(0, keep);
 }
 
-std::wstring numbered(const std::wstring& name, int number) {
+std::wstring Numbered(const std::wstring& name, int number) {
     return number == 1 ? name : name + L'-' + std::to_wstring(number);
 }
 
-std::wstring besideBackupName(const std::wstring& name) {
-    return leftoverStem(name, std::size(kBackupTail) - 1) + kBackupTail;
+std::wstring BesideBackupName(const std::wstring& name) {
+    return LeftoverStem(name, std::size(kBackupTail) - 1) + kBackupTail;
 }
 
 // Files of the same name from many folders meet in the user's folder: the name there holds the
 // file's volume and index too.
-std::wstring userBackupName(const std::wstring& name, const FileIdentity& file) {
+std::wstring UserBackupName(const std::wstring& name, const FileIdentity& file) {
     const std::wstring tail =
         L'.' + std::to_wstring(file.device) + L'-' + std::to_wstring(file.inode) + kBackupTail;
-    return leftoverStem(name, tail.size()) + tail;
+    return LeftoverStem(name, tail.size()) + tail;
 }
 
 // %LOCALAPPDATA%\Tallyforge\backups, made where missing: under the user's own profile, so only
 // the user (and administrators) may read it.
-std::wstring userBackupsFolder(bool make) {
+std::wstring UserBackupsFolder(bool make) {
     wchar_t base[MAX_PATH];
     const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
     if (size == 0 || size >= MAX_PATH) {
@@ -125,7 +125,7 @@ std::wstring userBackupsFolder(bool make) {
     return backups + L'\\';
 }
 
-bool exists(const std::wstring& path) {
+bool Exists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES ||
            GetLastError() != ERROR_FILE_NOT_FOUND;
 }
@@ -135,36 +135,36 @@ public:
     WindowsFile(HANDLE handle, std::wstring path, bool own)
         : handle_(handle), path_(std::move(path)), own_(own) {}
     ~WindowsFile() override {
-        handle_.close();
+        handle_.Close();
         if (own_) {
             DeleteFileW(path_.c_str());
         }
     }
 
-    bool write(const char* bytes, std::size_t size) override {
-        return WriteAll(handle_.get(), bytes, size);
+    bool Write(const char* bytes, std::size_t size) override {
+        return WriteAll(handle_.Get(), bytes, size);
     }
-    bool rewind() override {
+    bool Rewind() override {
         LARGE_INTEGER start{};
-        return SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN) != 0;
+        return SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN) != 0;
     }
-    bool finish() override {
-        return SetEndOfFile(handle_.get()) && FlushFileBuffers(handle_.get());
+    bool Finish() override {
+        return SetEndOfFile(handle_.Get()) && FlushFileBuffers(handle_.Get());
     }
-    std::optional<FileIdentity> identity() override {
+    std::optional<FileIdentity> Identity() override {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (handle_.isOpen() && GetFileInformationByHandle(handle_.get(), &info)) {
-            identity_ = identityOf(info);
+        if (handle_.IsOpen() && GetFileInformationByHandle(handle_.Get(), &info)) {
+            identity_ = IdentityOf(info);
         }
         return identity_;
     }
 
-    HANDLE handle() const { return handle_.get(); }
-    const std::wstring& path() const { return path_; }
+    HANDLE Handle() const { return handle_.Get(); }
+    const std::wstring& Path() const { return path_; }
     // Closed, so that it can be moved; its identity stays known.
-    void close() {
-        identity();
-        handle_.close();
+    void Close() {
+        Identity();
+        handle_.Close();
     }
     // The file went under another name, which is not ours to remove.
     void moved() { own_ = false; }
@@ -178,9 +178,9 @@ private:
 
 // A file of the save's own in the folder, named for what it is, open for writing and for no one
 // else.
-std::unique_ptr<WindowsFile> createOwn(const std::wstring& folder, const std::wstring& stem) {
+std::unique_ptr<WindowsFile> CreateOwn(const std::wstring& folder, const std::wstring& stem) {
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const std::wstring path = folder + numbered(stem + kNewTail, number);
+        const std::wstring path = folder + Numbered(stem + kNewTail, number);
         const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
                                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
@@ -195,11 +195,11 @@ std::unique_ptr<WindowsFile> createOwn(const std::wstring& folder, const std::ws
 
 // Moves the file to the first free name of the numbered ones, never over one that exists; the
 // path, or empty.
-std::wstring moveNumbered(WindowsFile& file, const std::wstring& folder, const std::wstring& name) {
-    file.close();
+std::wstring MoveNumbered(WindowsFile& file, const std::wstring& folder, const std::wstring& name) {
+    file.Close();
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const std::wstring path = folder + numbered(name, number);
-        if (MoveFileExW(file.path().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const std::wstring path = folder + Numbered(name, number);
+        if (MoveFileExW(file.Path().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
             file.moved();
             return path;
         }
@@ -214,8 +214,8 @@ std::wstring moveNumbered(WindowsFile& file, const std::wstring& folder, const s
 class WindowsBackup : public NamedBackup {
 public:
     explicit WindowsBackup(std::wstring path) : path_(std::move(path)) {}
-    FilePath path() const override { return FromWide(path_); }
-    void remove() override { DeleteFileW(path_.c_str()); }
+    FilePath Path() const override { return FromWide(path_); }
+    void Remove() override { DeleteFileW(path_.c_str()); }
 
 private:
     std::wstring path_;
@@ -227,99 +227,99 @@ public:
 
     // Finds what the path names, links followed. False when it cannot be written at all and
     // is not missing either: a device, no access.
-    bool examine() {
+    bool Examine() {
         FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-        if (!file.isOpen()) {
+        if (!file.IsOpen()) {
             const DWORD error = GetLastError();
-            where_ = split(path_);
+            where_ = Split(path_);
             return error == ERROR_FILE_NOT_FOUND;
         }
         exists_ = true;
-        disk_ = GetFileType(file.get()) == FILE_TYPE_DISK;
-        if (!GetFileInformationByHandle(file.get(), &info_)) {
+        disk_ = GetFileType(file.Get()) == FILE_TYPE_DISK;
+        if (!GetFileInformationByHandle(file.Get(), &info_)) {
             return false;
         }
-        path_ = finalPath(file.get(), path_);
-        where_ = split(path_);
+        path_ = FinalPath(file.Get(), path_);
+        where_ = Split(path_);
         return true;
     }
 
-    std::optional<FileIdentity> target() const override {
-        return exists_ ? std::optional<FileIdentity>(identityOf(info_)) : std::nullopt;
+    std::optional<FileIdentity> Target() const override {
+        return exists_ ? std::optional<FileIdentity>(IdentityOf(info_)) : std::nullopt;
     }
 
-    bool targetWritable() const override {
+    bool TargetWritable() const override {
         return exists_ && disk_ &&
                (info_.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
     }
 
-    std::unique_ptr<SaveFile> createNewText(bool replacing) override {
+    std::unique_ptr<SaveFile> CreateNewText(bool replacing) override {
         if (!replacing) {
             if (where_.name.empty() || where_.name.size() > kLongestName) {
                 return nullptr;
             }
-            return createOwn(where_.folder, newStem());
+            return CreateOwn(where_.folder, NewStem());
         }
         if (info_.nNumberOfLinks != 1) {
             return nullptr; // every other name would keep the old text
         }
-        std::unique_ptr<WindowsFile> file = createOwn(where_.folder, newStem());
+        std::unique_ptr<WindowsFile> file = CreateOwn(where_.folder, NewStem());
         // ReplaceFileW carries the access list and attributes over itself; given to the new
         // file first, they are kept also where it does not (Wine's keeps neither).
-        if (!file || !takeOver(file->path())) {
+        if (!file || !takeOver(file->Path())) {
             return nullptr; // a folder we may not create files in, or rights we may not give
         }
         return file;
     }
 
-    bool keepsAll(SaveFile&) override { return true; }
+    bool KeepsAll(SaveFile&) override { return true; }
 
-    PutInPlace putInPlace(SaveFile& newText) override {
+    Placed PutInPlace(SaveFile& newText) override {
         auto& file = static_cast<WindowsFile&>(newText);
-        file.close();
+        file.Close();
         if (!exists_) {
-            if (MoveFileExW(file.path().c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            if (MoveFileExW(file.Path().c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
                 file.moved();
-                return PutInPlace::Done;
+                return Placed::Done;
             }
             const DWORD error = GetLastError();
             return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS
-                       ? PutInPlace::NotTheFileExamined
-                       : PutInPlace::Refused;
+                       ? Placed::NotTheFileExamined
+                       : Placed::Refused;
         }
-        if (!stillTheTarget()) {
-            return PutInPlace::NotTheFileExamined;
+        if (!StillTheTarget()) {
+            return Placed::NotTheFileExamined;
         }
         // With a backup name, a replace that fails halfway leaves the old file under one of the
         // two names, never under none: under a backup's name, which the next load reports.
         std::wstring backup;
         for (int number = 1; number <= kMostNumbered && backup.empty(); ++number) {
             const std::wstring candidate =
-                where_.folder + numbered(besideBackupName(where_.name), number);
-            if (!exists(candidate)) {
+                where_.folder + Numbered(BesideBackupName(where_.name), number);
+            if (!Exists(candidate)) {
                 backup = candidate;
             }
         }
         if (backup.empty()) {
-            return PutInPlace::Refused;
+            return Placed::Refused;
         }
-        if (ReplaceFileW(path_.c_str(), file.path().c_str(), backup.c_str(),
+        if (ReplaceFileW(path_.c_str(), file.Path().c_str(), backup.c_str(),
                          REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
             DeleteFileW(backup.c_str());
             file.moved();
-            return PutInPlace::Done;
+            return Placed::Done;
         }
         if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
             // The old file was moved to the backup name, and the new one did not take its
             // place: the old one goes back, or stays under the backup's name.
             MoveFileExW(backup.c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH);
         }
-        return PutInPlace::Refused;
+        return Placed::Refused;
     }
 
-    std::unique_ptr<SaveFile> openTarget() override {
+    std::unique_ptr<SaveFile> OpenTarget() override {
         // Read and write, shared with no one, and not through a link put there meanwhile.
         const HANDLE handle = CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -329,19 +329,19 @@ public:
         auto file = std::make_unique<WindowsFile>(handle, path_, false);
         BY_HANDLE_FILE_INFORMATION now{};
         if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &now) ||
-            (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !sameFile(now, info_)) {
+            (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SameFile(now, info_)) {
             return nullptr;
         }
         return file;
     }
 
-    std::optional<ByteBuffer> readTarget(SaveFile& target) override {
-        return ReadToEnd(static_cast<WindowsFile&>(target).handle());
+    std::optional<ByteBuffer> ReadTarget(SaveFile& target) override {
+        return ReadToEnd(static_cast<WindowsFile&>(target).Handle());
     }
 
-    bool roomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
+    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
         LARGE_INTEGER size{};
-        if (!GetFileSizeEx(static_cast<WindowsFile&>(target).handle(), &size)) {
+        if (!GetFileSizeEx(static_cast<WindowsFile&>(target).Handle(), &size)) {
             return true;
         }
         ULARGE_INTEGER free{};
@@ -354,25 +354,25 @@ public:
         return grown + besideBackup <= free.QuadPart;
     }
 
-    std::unique_ptr<SaveFile> createBackup(BackupPlace place) override {
+    std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) override {
         backupPlace_ = place;
         if (place == BackupPlace::BesideTheFile) {
-            return createOwn(where_.folder, leftoverStem(where_.name, std::size(kNewTail) - 1));
+            return CreateOwn(where_.folder, LeftoverStem(where_.name, std::size(kNewTail) - 1));
         }
-        userFolder_ = userBackupsFolder(true);
+        userFolder_ = UserBackupsFolder(true);
         if (userFolder_.empty()) {
             return nullptr;
         }
-        return createOwn(userFolder_, leftoverStem(where_.name, std::size(kNewTail) - 1));
+        return CreateOwn(userFolder_, LeftoverStem(where_.name, std::size(kNewTail) - 1));
     }
 
-    std::unique_ptr<NamedBackup> nameBackup(SaveFile& backup) override {
+    std::unique_ptr<NamedBackup> NameBackup(SaveFile& backup) override {
         auto& file = static_cast<WindowsFile&>(backup);
         const bool beside = backupPlace_ == BackupPlace::BesideTheFile;
         const std::wstring path =
             beside
-                ? moveNumbered(file, where_.folder, besideBackupName(where_.name))
-                : moveNumbered(file, userFolder_, userBackupName(where_.name, identityOf(info_)));
+                ? MoveNumbered(file, where_.folder, BesideBackupName(where_.name))
+                : MoveNumbered(file, userFolder_, UserBackupName(where_.name, IdentityOf(info_)));
         if (path.empty()) {
             return nullptr;
         }
@@ -380,20 +380,20 @@ public:
     }
 
 private:
-    std::wstring newStem() const { return leftoverStem(where_.name, std::size(kNewTail) - 1); }
+    std::wstring NewStem() const { return LeftoverStem(where_.name, std::size(kNewTail) - 1); }
 
-    bool stillTheTarget() const {
+    bool StillTheTarget() const {
         FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
         BY_HANDLE_FILE_INFORMATION now{};
-        return file.isOpen() && GetFileInformationByHandle(file.get(), &now) &&
-               sameFile(now, info_);
+        return file.IsOpen() && GetFileInformationByHandle(file.Get(), &now) &&
+               SameFile(now, info_);
     }
 
     // Gives the new file the old one's access list (with its protection from inheritance) and
     // attributes. False when that cannot be had: then only a write in place keeps them.
-    bool takeOver(const std::wstring& fresh) const {
+    bool TakeOver(const std::wstring& fresh) const {
         const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION;
         DWORD needed = 0;
         GetFileSecurityW(path_.c_str(), what, nullptr, 0, &needed);
@@ -425,9 +425,9 @@ private:
     std::wstring userFolder_;
 };
 
-std::optional<std::wstring> findNumbered(const std::wstring& folder, const std::wstring& name) {
+std::optional<std::wstring> FindNumbered(const std::wstring& folder, const std::wstring& name) {
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const std::wstring path = folder + numbered(name, number);
+        const std::wstring path = folder + Numbered(name, number);
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             if (number > 1) {
@@ -445,11 +445,11 @@ std::optional<std::wstring> findNumbered(const std::wstring& folder, const std::
 } // namespace
 
 std::unique_ptr<SaveFolder> SaveFolder::Open(const FilePath& path) {
-    if (path.isEmpty()) {
+    if (path.IsEmpty()) {
         return nullptr;
     }
     auto folder = std::make_unique<WindowsSaveFolder>(WidePath(path));
-    if (!folder->examine()) {
+    if (!folder->Examine()) {
         return nullptr;
     }
     return folder;
@@ -460,15 +460,15 @@ std::optional<FileIdentity> CurrentIdentity(const FilePath& path) {
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!file.isOpen() || !GetFileInformationByHandle(file.get(), &info)) {
+    if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &info)) {
         return std::nullopt;
     }
-    return identityOf(info);
+    return IdentityOf(info);
 }
 
 FileIdentity IdentityOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileInformationByHandle(file, &info) ? identityOf(info) : FileIdentity{};
+    return GetFileInformationByHandle(file, &info) ? IdentityOf(info) : FileIdentity{};
 }
 
 std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
@@ -477,17 +477,17 @@ std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity&
         FileHandle opened(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, 0, nullptr));
-        if (opened.isOpen()) {
-            wide = finalPath(opened.get(), wide);
+        if (opened.IsOpen()) {
+            wide = FinalPath(opened.Get(), wide);
         }
     }
-    const Where where = split(wide);
-    if (const auto beside = findNumbered(where.folder, besideBackupName(where.name))) {
+    const Where where = Split(wide);
+    if (const auto beside = FindNumbered(where.folder, BesideBackupName(where.name))) {
         return FromWide(*beside);
     }
-    const std::wstring users = userBackupsFolder(false);
+    const std::wstring users = UserBackupsFolder(false);
     if (!users.empty()) {
-        if (const auto kept = findNumbered(users, userBackupName(where.name, file))) {
+        if (const auto kept = FindNumbered(users, UserBackupName(where.name, file))) {
             return FromWide(*kept);
         }
     }

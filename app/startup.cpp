@@ -57,7 +57,7 @@ int RunTallyforge(int argc, char** argv) {
         form1->show();
         QApplication::exec();
     } catch (const Exception& e) {
-        ShowErrorReport(e.message(), e.encoding());
+        ShowErrorReport(e.Message(), e.Encoding());
     } catch (...) {
         ShowErrorReport(std::string());
     }

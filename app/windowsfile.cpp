@@ -14,7 +14,7 @@ constexpr std::size_t kMostInOneCall = std::size_t{1} << 30;
 
 } // namespace
 
-void FileHandle::close() noexcept {
+void FileHandle::Close() noexcept {
     if (handle_ != INVALID_HANDLE_VALUE) {
         CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
@@ -22,7 +22,7 @@ void FileHandle::close() noexcept {
 }
 
 std::wstring WidePath(const FilePath& path) {
-    const QString native = QDir::toNativeSeparators(path.shown());
+    const QString native = QDir::toNativeSeparators(path.Shown());
     std::wstring wide = native.toStdWString();
     if (wide.size() >= MAX_PATH && wide.rfind(L"\\\\?\\", 0) != 0) {
         if (wide.rfind(L"\\\\", 0) == 0) {

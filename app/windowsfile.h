@@ -20,11 +20,11 @@ public:
     explicit FileHandle(HANDLE handle) : handle_(handle) {}
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() { close(); }
+    ~FileHandle() { Close(); }
 
-    HANDLE get() const noexcept { return handle_; }
-    bool isOpen() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
-    void close() noexcept;
+    HANDLE Get() const noexcept { return handle_; }
+    bool IsOpen() const noexcept { return handle_ != INVALID_HANDLE_VALUE; }
+    void Close() noexcept;
 
 private:
     HANDLE handle_;

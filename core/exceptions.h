@@ -17,8 +17,8 @@ class Exception : public std::exception {
 public:
     explicit Exception(std::string message, MessageEncoding encoding = MessageEncoding::CodePage)
         : message_(std::move(message)), encoding_(encoding) {}
-    const std::string& message() const noexcept { return message_; }
-    MessageEncoding encoding() const noexcept { return encoding_; }
+    const std::string& Message() const noexcept { return message_; }
+    MessageEncoding Encoding() const noexcept { return encoding_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
 private:

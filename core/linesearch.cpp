@@ -22,7 +22,7 @@ namespace {
 // backwards for a line near the selected one stays short.
 constexpr std::size_t kBlockLines = 4096;
 
-bool isLetter(unsigned char byte) {
+bool IsLetter(unsigned char byte) {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
 }
 
@@ -41,7 +41,7 @@ LineSearch::LineSearch(std::string_view text, bool matchCase, const LeadBytes& l
             ++i; // the second byte of a character: matched exactly
             continue;
         }
-        if (!matchCase_ && isLetter(byte)) {
+        if (!matchCase_ && IsLetter(byte)) {
             folds_[i] = 1;
             text_[i] = static_cast<char>(byte | kCaseBit);
         }

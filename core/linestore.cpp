@@ -21,7 +21,7 @@ namespace {
 
 // The first CR or LF in [p, end), or end. Lines average about a hundred bytes, so sixteen at a
 // time pays off even though most lines need only a few steps.
-const char* findBreak(const char* p, const char* end) noexcept {
+const char* FindBreak(const char* p, const char* end) noexcept {
 #if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8('\r');
     const __m128i lf = _mm_set1_epi8('\n');
@@ -43,10 +43,10 @@ const char* findBreak(const char* p, const char* end) noexcept {
 
 // Calls lineFound(first, last) for each line of a text that holds no NUL.
 template <typename LineFound>
-void splitLines(const char* begin, const char* end, LineFound lineFound) {
+void SplitLines(const char* begin, const char* end, LineFound lineFound) {
     const char* p = begin;
     while (p < end) {
-        const char* lineEnd = findBreak(p, end);
+        const char* lineEnd = FindBreak(p, end);
         lineFound(p, lineEnd);
         p = lineEnd;
         if (p < end && *p == '\r') {
@@ -72,7 +72,7 @@ LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
     const char* end = begin + text.size();
 
     std::size_t count = 0;
-    splitLines(begin, end, [&count](const char* first, const char* last) {
+    SplitLines(begin, end, [&count](const char* first, const char* last) {
         // A length this large would be cut or mistaken for the replaced mark.
         if (static_cast<std::size_t>(last - first) >= kReplaced) {
             throw EOutOfResources(kUnableToInsertLine);
@@ -93,7 +93,7 @@ LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
     std::uint64_t* starts = store.Starts();
     std::uint32_t* lengths = store.Lengths();
     std::size_t i = 0;
-    splitLines(begin, end, [&](const char* first, const char* last) {
+    SplitLines(begin, end, [&](const char* first, const char* last) {
         starts[i] = static_cast<std::uint64_t>(first - begin);
         lengths[i] = static_cast<std::uint32_t>(last - first);
         ++i;

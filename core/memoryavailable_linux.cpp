@@ -22,7 +22,7 @@ namespace Tallyforge {
 
 namespace {
 
-std::optional<std::string> readSmallFile(const std::string& path) {
+std::optional<std::string> ReadSmallFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<std::string> readSmallFile(const std::string& path) {
     }
 }
 
-std::optional<std::uint64_t> parseNumber(std::string_view text) {
+std::optional<std::uint64_t> ParseNumber(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
         text.remove_prefix(1);
     }
@@ -55,21 +55,21 @@ std::optional<std::uint64_t> parseNumber(std::string_view text) {
 }
 
 // The number after "key" at the start of a line of a "key value" file.
-std::optional<std::uint64_t> field(const std::string& text, std::string_view key) {
+std::optional<std::uint64_t> Field(const std::string& text, std::string_view key) {
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
         if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
             (line[key.size()] == ' ' || line[key.size()] == ':')) {
-            return parseNumber(std::string_view(line).substr(key.size() + 1));
+            return ParseNumber(std::string_view(line).substr(key.size() + 1));
         }
     }
     return std::nullopt;
 }
 
-std::optional<MemoryGroup> findMemoryGroup() {
-    const std::optional<std::string> groups = readSmallFile("/proc/self/cgroup");
-    const std::optional<std::string> mounts = readSmallFile("/proc/self/mountinfo");
+std::optional<MemoryGroup> FindMemoryGroup() {
+    const std::optional<std::string> groups = ReadSmallFile("/proc/self/cgroup");
+    const std::optional<std::string> mounts = ReadSmallFile("/proc/self/mountinfo");
     if (!groups || !mounts) {
         return std::nullopt;
     }
@@ -81,26 +81,26 @@ std::optional<MemoryGroup> findMemoryGroup() {
 }
 
 // What one group's limit still leaves, or nothing when the group has no limit.
-std::optional<std::uint64_t> leftUnderLimit(const MemoryGroup& group, const std::string& folder) {
+std::optional<std::uint64_t> LeftUnderLimit(const MemoryGroup& group, const std::string& folder) {
     const char* limitFile = group.version2 ? "/memory.max" : "/memory.limit_in_bytes";
     const char* usageFile = group.version2 ? "/memory.current" : "/memory.usage_in_bytes";
-    const std::optional<std::string> limitText = readSmallFile(folder + limitFile);
-    const std::optional<std::string> usageText = readSmallFile(folder + usageFile);
+    const std::optional<std::string> limitText = ReadSmallFile(folder + limitFile);
+    const std::optional<std::string> usageText = ReadSmallFile(folder + usageFile);
     if (!limitText || !usageText) {
         return std::nullopt;
     }
-    const std::optional<std::uint64_t> limit = parseNumber(*limitText); // "max": none
-    const std::optional<std::uint64_t> usage = parseNumber(*usageText);
+    const std::optional<std::uint64_t> limit = ParseNumber(*limitText); // "max": none
+    const std::optional<std::uint64_t> usage = ParseNumber(*usageText);
     // Version 1 writes "no limit" as the largest page count it can hold.
     if (!limit || !usage || *limit >= (std::uint64_t{1} << 62)) {
         return std::nullopt;
     }
     // The charge includes file cache, which the group drops before it runs out.
     std::uint64_t cache = 0;
-    if (const std::optional<std::string> stat = readSmallFile(folder + "/memory.stat")) {
+    if (const std::optional<std::string> stat = ReadSmallFile(folder + "/memory.stat")) {
         const char* inactive = group.version2 ? "inactive_file" : "total_inactive_file";
         const char* active = group.version2 ? "active_file" : "total_active_file";
-        cache = field(*stat, inactive).value_or(0) + field(*stat, active).value_or(0);
+        cache = Field(*stat, inactive).value_or(0) + Field(*stat, active).value_or(0);
     }
     const std::uint64_t used = *usage - std::min(*usage, cache);
     return *limit > used ? *limit - used : 0;
@@ -115,16 +115,16 @@ std::optional<std::uint64_t> AvailableMemoryBytes() {
             available = std::min(available.value_or(*bytes), *bytes);
         }
     };
-    if (const std::optional<std::string> meminfo = readSmallFile("/proc/meminfo")) {
-        if (const std::optional<std::uint64_t> kib = field(*meminfo, "MemAvailable")) {
+    if (const std::optional<std::string> meminfo = ReadSmallFile("/proc/meminfo")) {
+        if (const std::optional<std::uint64_t> kib = Field(*meminfo, "MemAvailable")) {
             consider(*kib * 1024);
         }
     }
-    if (const std::optional<MemoryGroup> group = findMemoryGroup()) {
+    if (const std::optional<MemoryGroup> group = FindMemoryGroup()) {
         // The group's own limit, then every group above it up to the top of the mount.
         std::string folder = group->folder;
         for (;;) {
-            consider(leftUnderLimit(*group, folder));
+            consider(LeftUnderLimit(*group, folder));
             const std::size_t slash = folder.rfind('/');
             if (folder.size() <= group->mountPoint.size() || slash == std::string::npos) {
                 break;

@@ -28,16 +28,16 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-std::size_t pageSize() noexcept {
+std::size_t PageSize() noexcept {
     static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return size;
 }
 
-std::size_t roundUp(std::size_t value, std::size_t unit) noexcept {
+std::size_t RoundUp(std::size_t value, std::size_t unit) noexcept {
     return (value + unit - 1) / unit * unit;
 }
 
-void* mapAnonymous(std::size_t length, ByteBuffer::Pages pages) {
+void* MapAnonymous(std::size_t length, ByteBuffer::Pages pages) {
     const int populate = pages == ByteBuffer::Pages::MappedNow ? MAP_POPULATE : 0;
     void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate,
                    -1, 0);
@@ -51,16 +51,16 @@ void* mapAnonymous(std::size_t length, ByteBuffer::Pages pages) {
 
 PageBlock AllocatePages(std::size_t size, ByteBuffer::Pages pages) {
     if (size < kHugePage) {
-        const std::size_t held = roundUp(size, pageSize());
-        return {static_cast<char*>(mapAnonymous(held, pages)), held};
+        const std::size_t held = RoundUp(size, PageSize());
+        return {static_cast<char*>(MapAnonymous(held, pages)), held};
     }
     // The kernel backs only 2 MiB-aligned ranges with huge pages: map one huge page more than
     // needed and hand back the unaligned head and tail.
-    const std::size_t length = roundUp(size, kHugePage);
+    const std::size_t length = RoundUp(size, kHugePage);
     const std::size_t reserved = length + kHugePage;
-    char* raw = static_cast<char*>(mapAnonymous(reserved, pages));
+    char* raw = static_cast<char*>(MapAnonymous(reserved, pages));
     const auto base = reinterpret_cast<std::uintptr_t>(raw);
-    const std::size_t head = roundUp(base, kHugePage) - base;
+    const std::size_t head = RoundUp(base, kHugePage) - base;
     const std::size_t tail = reserved - head - length;
     if (head != 0) {
         munmap(raw, head);
@@ -72,7 +72,7 @@ PageBlock AllocatePages(std::size_t size, ByteBuffer::Pages pages) {
 }
 
 std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept {
-    keep = roundUp(keep, pageSize());
+    keep = RoundUp(keep, PageSize());
     if (keep < held && munmap(data + keep, held - keep) == 0) {
         return keep;
     }

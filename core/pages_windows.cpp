@@ -12,7 +12,7 @@ namespace Tallyforge {
 
 namespace {
 
-std::size_t pageSize() noexcept {
+std::size_t PageSize() noexcept {
     static const std::size_t size = [] {
         SYSTEM_INFO info{};
         GetSystemInfo(&info);
@@ -21,7 +21,7 @@ std::size_t pageSize() noexcept {
     return size;
 }
 
-std::size_t roundUp(std::size_t value, std::size_t unit) noexcept {
+std::size_t RoundUp(std::size_t value, std::size_t unit) noexcept {
     return (value + unit - 1) / unit * unit;
 }
 
@@ -30,7 +30,7 @@ std::size_t roundUp(std::size_t value, std::size_t unit) noexcept {
 // Pages::MappedNow has no cheaper counterpart here: committed pages are zero-filled on their
 // first touch either way.
 PageBlock AllocatePages(std::size_t size, ByteBuffer::Pages) {
-    const std::size_t held = roundUp(size, pageSize());
+    const std::size_t held = RoundUp(size, PageSize());
     void* p = VirtualAlloc(nullptr, held, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     if (p == nullptr) {
         throw std::bad_alloc();
@@ -41,7 +41,7 @@ PageBlock AllocatePages(std::size_t size, ByteBuffer::Pages) {
 // Windows releases an allocation only whole: the pages past the end are decommitted, which
 // gives their memory back, and the address range stays reserved until the buffer goes.
 std::size_t TrimPages(char* data, std::size_t held, std::size_t keep) noexcept {
-    keep = roundUp(keep, pageSize());
+    keep = RoundUp(keep, PageSize());
     if (keep >= held) {
         return held;
     }

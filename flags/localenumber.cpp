@@ -39,16 +39,16 @@ class Cursor {
 public:
     explicit Cursor(std::string_view text) : rest_(text) {}
 
-    bool atEnd() const { return rest_.empty(); }
+    bool AtEnd() const { return rest_.empty(); }
 
-    void skipBlanks() {
+    void SkipBlanks() {
         while (!rest_.empty() && IsBlank(rest_.front())) {
             rest_.remove_prefix(1);
         }
     }
 
     // Takes the token when the text goes on with it; an empty token never matches.
-    bool take(std::string_view token) {
+    bool Take(std::string_view token) {
         if (token.empty() || !rest_.starts_with(token)) {
             return false;
         }
@@ -57,7 +57,7 @@ public:
     }
 
     // Takes the token only when a digit follows it, as a group separator must.
-    bool takeBeforeDigit(std::string_view token) {
+    bool TakeBeforeDigit(std::string_view token) {
         if (token.empty() || !rest_.starts_with(token) || rest_.size() == token.size() ||
             !IsDigit(rest_[token.size()])) {
             return false;
@@ -66,7 +66,7 @@ public:
         return true;
     }
 
-    bool takeBlankBeforeDigit() {
+    bool TakeBlankBeforeDigit() {
         if (rest_.size() < 2 || !IsBlank(rest_[0]) || !IsDigit(rest_[1])) {
             return false;
         }
@@ -75,15 +75,15 @@ public:
     }
 
     // Takes an optional "+" or "-"; true for "-".
-    bool takeSign() {
-        if (take("-")) {
+    bool TakeSign() {
+        if (Take("-")) {
             return true;
         }
-        take("+");
+        Take("+");
         return false;
     }
 
-    std::string_view takeDigits() {
+    std::string_view TakeDigits() {
         std::size_t count = 0;
         while (count < rest_.size() && IsDigit(rest_[count])) {
             ++count;
@@ -114,21 +114,21 @@ std::optional<DecimalNumber> ReadGroupedDecimal(std::string_view text,
 
     Cursor cursor(text);
     DecimalNumber number;
-    cursor.skipBlanks();
-    number.negative = cursor.takeSign();
-    number.integerDigits = cursor.takeDigits();
+    cursor.SkipBlanks();
+    number.negative = cursor.TakeSign();
+    number.integerDigits = cursor.TakeDigits();
     while (!number.integerDigits.empty() &&
-           (cursor.takeBeforeDigit(group) || (blankGroups && cursor.takeBlankBeforeDigit()))) {
-        number.integerDigits += cursor.takeDigits();
+           (cursor.TakeBeforeDigit(group) || (blankGroups && cursor.TakeBlankBeforeDigit()))) {
+        number.integerDigits += cursor.TakeDigits();
     }
-    if (cursor.take(decimal)) {
-        number.fractionDigits = cursor.takeDigits();
+    if (cursor.Take(decimal)) {
+        number.fractionDigits = cursor.TakeDigits();
     }
     if (number.integerDigits.empty() && number.fractionDigits.empty()) {
         return std::nullopt;
     }
-    cursor.skipBlanks();
-    if (!cursor.atEnd()) {
+    cursor.SkipBlanks();
+    if (!cursor.AtEnd()) {
         return std::nullopt;
     }
     return number;
@@ -191,24 +191,24 @@ std::optional<std::int32_t> ReadLocaleInteger(std::string_view text,
 std::optional<bool> ReadLocaleFloatIsNonZero(std::string_view text,
                                              const LocaleDescription& locale) {
     Cursor cursor(text);
-    cursor.skipBlanks();
-    cursor.takeSign();
-    const std::string_view integerDigits = cursor.takeDigits();
+    cursor.SkipBlanks();
+    cursor.TakeSign();
+    const std::string_view integerDigits = cursor.TakeDigits();
     std::string_view fractionDigits;
-    if (cursor.take(locale.decimalSeparator)) {
-        fractionDigits = cursor.takeDigits();
+    if (cursor.Take(locale.decimalSeparator)) {
+        fractionDigits = cursor.TakeDigits();
     }
     if (integerDigits.empty() && fractionDigits.empty()) {
         return std::nullopt;
     }
-    if (cursor.take("e") || cursor.take("E")) {
-        cursor.takeSign();
-        if (cursor.takeDigits().empty()) {
+    if (cursor.Take("e") || cursor.Take("E")) {
+        cursor.TakeSign();
+        if (cursor.TakeDigits().empty()) {
             return std::nullopt;
         }
     }
-    cursor.skipBlanks();
-    if (!cursor.atEnd()) {
+    cursor.SkipBlanks();
+    if (!cursor.AtEnd()) {
         return std::nullopt;
     }
     // The exponent cannot make a non-zero mantissa zero or the other way round.

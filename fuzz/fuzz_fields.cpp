@@ -65,7 +65,7 @@ void CheckNthCharPos(std::string_view line, char c, std::int32_t number) {
         try {
             NthCharPos(line, c, number);
         } catch (const ERangeError& error) {
-            Check(error.message() == "Range check error");
+            Check(error.Message() == "Range check error");
             return;
         }
         Check(false);

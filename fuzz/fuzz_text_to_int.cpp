@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(expected.has_value() && *expected == value);
     } catch (const EConvertError& error) {
         Check(!expected.has_value());
-        Check(error.message() == "'" + std::string(text) + "' is not a valid integer value");
+        Check(error.Message() == "'" + std::string(text) + "' is not a valid integer value");
     }
 
     if (size >= sizeof(std::int32_t)) {

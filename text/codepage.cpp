@@ -113,8 +113,8 @@ CodePage CodePage::FromSystem(int number, const System& system, bool doubleByte)
     std::string bytes(1, '\0');
     for (unsigned byte = 0; byte < 256; ++byte) {
         bytes[0] = static_cast<char>(byte);
-        if (const std::optional<char16_t> unit = system.decode(bytes)) {
-            page.learn(bytes, *unit, system.encode(*unit));
+        if (const std::optional<char16_t> unit = system.Decode(bytes)) {
+            page.Learn(bytes, *unit, system.Encode(*unit));
         }
     }
     if (!doubleByte) {
@@ -128,15 +128,15 @@ CodePage CodePage::FromSystem(int number, const System& system, bool doubleByte)
         bytes[0] = static_cast<char>(lead);
         for (unsigned trail = 1; trail < 256; ++trail) {
             bytes[1] = static_cast<char>(trail);
-            if (const std::optional<char16_t> unit = system.decode(bytes)) {
-                page.learn(bytes, *unit, system.encode(*unit));
+            if (const std::optional<char16_t> unit = system.Decode(bytes)) {
+                page.Learn(bytes, *unit, system.Encode(*unit));
             }
         }
     }
     return page;
 }
 
-void CodePage::learn(std::string_view bytes, char16_t unit, std::optional<std::string> back) {
+void CodePage::Learn(std::string_view bytes, char16_t unit, std::optional<std::string> back) {
     const auto first = static_cast<unsigned char>(bytes[0]);
     if (!back || *back != bytes || IsSubstitute(unit) || unit == kNone || unit == kNotBack) {
         // Shown as substitutes: the character would not give these bytes back.
@@ -173,7 +173,7 @@ std::u16string CodePage::Decode(std::string_view bytes) const {
 
 std::size_t CodePage::Decode(std::string_view bytes, char16_t* out) const {
     if (kind_ == Kind::Utf8) {
-        return decodeUtf8(bytes, out);
+        return DecodeUtf8(bytes, out);
     }
     char16_t* const start = out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -199,7 +199,7 @@ std::size_t CodePage::Decode(std::string_view bytes, char16_t* out) const {
 
 std::optional<std::string> CodePage::Encode(std::u16string_view text) const {
     if (kind_ == Kind::Utf8) {
-        return encodeUtf8(text);
+        return EncodeUtf8(text);
     }
     std::string bytes;
     bytes.reserve(text.size());
@@ -223,7 +223,7 @@ std::optional<std::string> CodePage::Encode(std::u16string_view text) const {
     return bytes;
 }
 
-std::size_t CodePage::decodeUtf8(std::string_view bytes, char16_t* out) const {
+std::size_t CodePage::DecodeUtf8(std::string_view bytes, char16_t* out) const {
     char16_t* const start = out;
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t c = 0;
@@ -239,7 +239,7 @@ std::size_t CodePage::decodeUtf8(std::string_view bytes, char16_t* out) const {
     return static_cast<std::size_t>(out - start);
 }
 
-std::optional<std::string> CodePage::encodeUtf8(std::u16string_view text) const {
+std::optional<std::string> CodePage::EncodeUtf8(std::u16string_view text) const {
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -57,8 +57,8 @@ public:
     // character encodes to without a look-alike (nothing when it has none).
     struct System {
         virtual ~System() = default;
-        virtual std::optional<char16_t> decode(std::string_view bytes) const = 0;
-        virtual std::optional<std::string> encode(char16_t unit) const = 0;
+        virtual std::optional<char16_t> Decode(std::string_view bytes) const = 0;
+        virtual std::optional<std::string> Encode(char16_t unit) const = 0;
     };
     // Tables from a system's answers. `doubleByte` tries every pair after a byte that is no
     // character alone.
@@ -73,9 +73,9 @@ private:
     static constexpr std::uint16_t kNoBytes = 0xFFFF; // 0xFF leads no pair in any code page
 
     CodePage() = default;
-    void learn(std::string_view bytes, char16_t unit, std::optional<std::string> back);
-    std::size_t decodeUtf8(std::string_view bytes, char16_t* out) const;
-    std::optional<std::string> encodeUtf8(std::u16string_view text) const;
+    void Learn(std::string_view bytes, char16_t unit, std::optional<std::string> back);
+    std::size_t DecodeUtf8(std::string_view bytes, char16_t* out) const;
+    std::optional<std::string> EncodeUtf8(std::u16string_view text) const;
 
     int number_ = kLatin1;
     Kind kind_ = Kind::SingleByte;

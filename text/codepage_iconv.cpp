@@ -16,18 +16,18 @@ public:
     Iconv(const std::string& to, const std::string& from)
         : cd_(iconv_open(to.c_str(), from.c_str())) {}
     ~Iconv() {
-        if (ok()) {
+        if (Ok()) {
             iconv_close(cd_);
         }
     }
     Iconv(const Iconv&) = delete;
     Iconv& operator=(const Iconv&) = delete;
 
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    bool Ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // The whole input converted, or nothing. A converter that holds back a character to
     // combine it with the next (1255, 1258) gives it up at the flush.
-    std::optional<std::string> convert(std::string_view input) const {
+    std::optional<std::string> Convert(std::string_view input) const {
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         std::string in(input);
         char out[16];
@@ -52,10 +52,10 @@ public:
     explicit IconvSystem(const std::string& name)
         : decoder_("UTF-16LE", name), encoder_(name, "UTF-16LE") {}
 
-    bool ok() const { return decoder_.ok() && encoder_.ok(); }
+    bool Ok() const { return decoder_.Ok() && encoder_.Ok(); }
 
-    std::optional<char16_t> decode(std::string_view bytes) const override {
-        const std::optional<std::string> out = decoder_.convert(bytes);
+    std::optional<char16_t> Decode(std::string_view bytes) const override {
+        const std::optional<std::string> out = decoder_.Convert(bytes);
         if (!out || out->size() != 2) {
             return std::nullopt; // nothing, or more than one unit
         }
@@ -63,9 +63,9 @@ public:
                                      static_cast<unsigned char>((*out)[1]) << 8);
     }
 
-    std::optional<std::string> encode(char16_t unit) const override {
+    std::optional<std::string> Encode(char16_t unit) const override {
         const char in[2] = {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
-        return encoder_.convert(std::string_view(in, 2));
+        return encoder_.Convert(std::string_view(in, 2));
     }
 
 private:
@@ -89,7 +89,7 @@ CodePage CodePage::Build(int number) {
         return Latin1();
     }
     const IconvSystem system("CP" + std::to_string(number));
-    if (number != kUtf8 && !system.ok()) {
+    if (number != kUtf8 && !system.Ok()) {
         return Latin1();
     }
     return FromSystem(number, system, IsDoubleByteNumber(number));

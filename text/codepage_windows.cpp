@@ -13,7 +13,7 @@ class WindowsSystem : public CodePage::System {
 public:
     explicit WindowsSystem(UINT number) : number_(number) {}
 
-    std::optional<char16_t> decode(std::string_view bytes) const override {
+    std::optional<char16_t> Decode(std::string_view bytes) const override {
         wchar_t out[4];
         const int n = MultiByteToWideChar(number_, MB_ERR_INVALID_CHARS, bytes.data(),
                                           static_cast<int>(bytes.size()), out, 4);
@@ -23,7 +23,7 @@ public:
         return static_cast<char16_t>(out[0]);
     }
 
-    std::optional<std::string> encode(char16_t unit) const override {
+    std::optional<std::string> Encode(char16_t unit) const override {
         const wchar_t in = static_cast<wchar_t>(unit);
         char out[8];
         BOOL usedDefault = FALSE;

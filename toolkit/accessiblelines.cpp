@@ -82,7 +82,7 @@ public:
     AccessibleLines(const AccessibleLines&) = delete;
     AccessibleLines& operator=(const AccessibleLines&) = delete;
 
-    int childCount() const override { return static_cast<int>(list()->Count()); }
+    int childCount() const override { return static_cast<int>(List()->Count()); }
 
     // Child i is line i: the index the view itself gives in its focus and selection events
     // when it has no headers.
@@ -94,7 +94,7 @@ public:
         if (cached != rows_.end()) {
             return QAccessible::accessibleInterface(cached->second);
         }
-        auto* line = new AccessibleLine(list(), index);
+        auto* line = new AccessibleLine(List(), index);
         rows_[index] = QAccessible::registerAccessibleInterface(line);
         return line;
     }
@@ -109,13 +109,13 @@ public:
     }
 
     QAccessibleInterface* childAt(int x, int y) const override {
-        const QPoint at = list()->viewport()->mapFromGlobal(QPoint(x, y));
-        const int row = list()->rowAt(at.y());
+        const QPoint at = List()->viewport()->mapFromGlobal(QPoint(x, y));
+        const int row = List()->rowAt(at.y());
         return row < 0 ? nullptr : child(row);
     }
 
 private:
-    ListBox* list() const { return static_cast<ListBox*>(widget()); }
+    ListBox* List() const { return static_cast<ListBox*>(widget()); }
 
     mutable std::unordered_map<int, QAccessible::Id> rows_;
 };

@@ -80,12 +80,12 @@ public:
     InputRefusal(const InputRefusal&) = delete;
     InputRefusal& operator=(const InputRefusal&) = delete;
 
-    void take(QWidget* progress) { progress_ = progress; }
+    void Take(QWidget* progress) { progress_ = progress; }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         const Input kind = InputKind(*event);
-        if (kind == Input::None || aimedAtProgress(receiver)) {
+        if (kind == Input::None || AimedAtProgress(receiver)) {
             return false;
         }
         if (kind == Input::Given) {
@@ -95,7 +95,7 @@ protected:
     }
 
 private:
-    bool aimedAtProgress(QObject* receiver) const {
+    bool AimedAtProgress(QObject* receiver) const {
         if (progress_ == nullptr) {
             return false;
         }
@@ -113,11 +113,11 @@ std::unique_ptr<ProgressWindow> ShowProgress(const QString& what, BusyProgress& 
     // Over the active window, or on its own while no window is shown yet (the start-up load).
     std::function<void()> onStop;
     if (stoppable == Stoppable::Yes) {
-        onStop = [&state] { state.requestStop(); };
+        onStop = [&state] { state.RequestStop(); };
     }
     auto progress =
         std::make_unique<ProgressWindow>(QApplication::activeWindow(), what, std::move(onStop));
-    progress->showPermille(state.permille());
+    progress->ShowPermille(state.Permille());
     progress->show();
     progress->raise();
     progress->activateWindow(); // Esc reaches it
@@ -135,7 +135,7 @@ BusyWorkGate SetBusyWorkGate(BusyWorkGate gate) {
     return std::exchange(Gate(), std::move(gate));
 }
 
-void BusyProgress::report(std::uint64_t done, std::uint64_t total) {
+void BusyProgress::Report(std::uint64_t done, std::uint64_t total) {
     total_.store(total);
     done_.store(done);
     reported_.store(true);
@@ -144,7 +144,7 @@ void BusyProgress::report(std::uint64_t done, std::uint64_t total) {
     }
 }
 
-int BusyProgress::permille() const noexcept {
+int BusyProgress::Permille() const noexcept {
     if (!reported_.load()) {
         return -1;
     }
@@ -170,11 +170,11 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
     QTimer barTimer; // the bar follows the work's reports
     QObject::connect(&patienceTimer, &QTimer::timeout, &waiting, [&] {
         progress = ShowProgress(what, state, stoppable);
-        refusal.take(progress.get());
+        refusal.Take(progress.get());
         barTimer.start(50);
     });
     QObject::connect(&barTimer, &QTimer::timeout, &waiting,
-                     [&] { progress->showPermille(state.permille()); });
+                     [&] { progress->ShowPermille(state.Permille()); });
     patienceTimer.start(patience);
 
     std::exception_ptr failure;
@@ -200,7 +200,7 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
     patienceTimer.stop();
     barTimer.stop();
     if (progress) {
-        refusal.take(nullptr);
+        refusal.Take(nullptr);
         progress.reset();
         // The window that was active before the progress window gets the input back, as an
         // owner does when its dialog closes; not every platform gives it back by itself.

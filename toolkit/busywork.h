@@ -29,14 +29,14 @@ class BusyProgress {
 public:
     // How far the work is: `done` of `total` (bytes of a file, say). Throws WorkStopped when the
     // user has asked to stop and the work is stoppable.
-    void report(std::uint64_t done, std::uint64_t total);
+    void Report(std::uint64_t done, std::uint64_t total);
     // True once the user has asked to stop; for work that checks on its own.
-    bool stopRequested() const noexcept { return stopRequested_.load(); }
+    bool StopRequested() const noexcept { return stopRequested_.load(); }
 
     // The user-interface side.
-    void requestStop() noexcept { stopRequested_.store(true); }
+    void RequestStop() noexcept { stopRequested_.store(true); }
     // How far, in thousandths; -1 until the work has reported.
-    int permille() const noexcept;
+    int Permille() const noexcept;
 
 private:
     std::atomic<std::uint64_t> done_{0};

@@ -27,8 +27,8 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entr
     // Leaving the edit part would pick the entry that its text spells, if none is selected:
     // only a user pick or typing selects an entry.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
-    connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::userTyped);
-    connect(this, &QComboBox::activated, this, &ComboBox::userPicked);
+    connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::UserTyped);
+    connect(this, &QComboBox::activated, this, &ComboBox::UserPicked);
 }
 
 void ComboBox::SetItemIndex(int index) {
@@ -47,7 +47,7 @@ std::string ComboBox::Text() const {
     return FromQt(currentText());
 }
 
-void ComboBox::selectKeepingText(int index, const QString& shown, int cursor) {
+void ComboBox::SelectKeepingText(int index, const QString& shown, int cursor) {
     const QSignalBlocker blocker(this);
     setCurrentIndex(index); // also rewrites the edit part: put back what the user sees
     if (lineEdit()->text() != shown) {
@@ -56,14 +56,14 @@ void ComboBox::selectKeepingText(int index, const QString& shown, int cursor) {
     lineEdit()->setCursorPosition(cursor);
 }
 
-void ComboBox::userTyped(const QString& typed) {
+void ComboBox::UserTyped(const QString& typed) {
     if (inBackspace_) {
         return;
     }
     const int before = currentIndex();
     const int found = typed.isEmpty() ? -1 : findText(typed, Qt::MatchStartsWith);
     if (found < 0) {
-        selectKeepingText(-1, typed, lineEdit()->cursorPosition());
+        SelectKeepingText(-1, typed, lineEdit()->cursorPosition());
         DispatchNotify(OnChange, this);
         return;
     }
@@ -80,7 +80,7 @@ void ComboBox::userTyped(const QString& typed) {
     }
 }
 
-void ComboBox::userPicked() {
+void ComboBox::UserPicked() {
     // The picked entry is shown from its beginning, selected whole, as a drop-down does.
     lineEdit()->end(false);
     lineEdit()->home(true);
@@ -104,7 +104,7 @@ void ComboBox::keyPressEvent(QKeyEvent* event) {
         const QScopedValueRollback inBackspace(inBackspace_, true);
         QComboBox::keyPressEvent(event);
     }
-    selectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
+    SelectKeepingText(-1, lineEdit()->text(), lineEdit()->cursorPosition());
     DispatchNotify(OnChange, this);
 }
 

@@ -41,10 +41,10 @@ private:
     using QComboBox::setCurrentText;
     using QComboBox::setEditText;
 
-    void userTyped(const QString& typed);
-    void userPicked();
+    void UserTyped(const QString& typed);
+    void UserPicked();
     // Selects an entry (or none) while keeping what the edit part shows.
-    void selectKeepingText(int index, const QString& shown, int cursor);
+    void SelectKeepingText(int index, const QString& shown, int cursor);
 
     bool inBackspace_ = false;
 };

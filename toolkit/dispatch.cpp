@@ -12,7 +12,7 @@ void Dispatch(const std::function<void()>& handler) noexcept {
         try {
             handler();
         } catch (const Exception& e) {
-            ShowErrorReport(e.message(), e.encoding());
+            ShowErrorReport(e.Message(), e.Encoding());
         } catch (const std::bad_alloc&) {
             ShowErrorReport(kOutOfMemory);
         } catch (...) {

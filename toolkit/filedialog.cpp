@@ -41,8 +41,8 @@ bool SystemFileDialog::Execute() {
     dialog.setFileMode(QFileDialog::AnyFile); // a name that does not exist is accepted
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setWindowModality(Qt::ApplicationModal);
-    if (!fileName_.isEmpty()) {
-        dialog.selectFile(fileName_.shown());
+    if (!fileName_.IsEmpty()) {
+        dialog.selectFile(fileName_.Shown());
     }
     if (dialog.exec() != QDialog::Accepted) {
         return false;
@@ -52,8 +52,8 @@ bool SystemFileDialog::Execute() {
     if (chosen.isEmpty()) {
         return false;
     }
-    const FilePath path = FilePath::fromUrl(chosen.front());
-    if (path.isEmpty()) {
+    const FilePath path = FilePath::FromUrl(chosen.front());
+    if (path.IsEmpty()) {
         return false;
     }
     fileName_ = path;

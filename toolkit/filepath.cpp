@@ -20,11 +20,11 @@ namespace Tallyforge {
 
 FilePath::FilePath(const QString& shown) : native_(shown.toUtf8()), shown_(shown) {}
 
-FilePath FilePath::fromNative(const QByteArray& native) {
+FilePath FilePath::FromNative(const QByteArray& native) {
     return FilePath(native, QString::fromUtf8(native));
 }
 
-FilePath FilePath::fromUrl(const QUrl& url) {
+FilePath FilePath::FromUrl(const QUrl& url) {
     return FilePath(url.toLocalFile());
 }
 
@@ -36,13 +36,13 @@ NameLookup FindChangedName(FilePath&) {
 
 namespace {
 
-bool exists(const QByteArray& native) {
+bool Exists(const QByteArray& native) {
     struct stat status {};
     return ::lstat(native.constData(), &status) == 0 || errno != ENOENT;
 }
 
 // The entries of a folder whose names Qt shows as `shown`.
-QList<QByteArray> entriesShownAs(const QByteArray& folder, const QString& shown) {
+QList<QByteArray> EntriesShownAs(const QByteArray& folder, const QString& shown) {
     QList<QByteArray> found;
     DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
     if (dir == nullptr) {
@@ -62,36 +62,36 @@ QList<QByteArray> entriesShownAs(const QByteArray& folder, const QString& shown)
 
 FilePath::FilePath(const QString& shown) : native_(QFile::encodeName(shown)), shown_(shown) {}
 
-FilePath FilePath::fromNative(const QByteArray& native) {
+FilePath FilePath::FromNative(const QByteArray& native) {
     return FilePath(native, QFile::decodeName(native));
 }
 
-FilePath FilePath::fromUrl(const QUrl& url) {
+FilePath FilePath::FromUrl(const QUrl& url) {
     if (!url.isLocalFile()) {
         return FilePath(url.toLocalFile());
     }
     const QByteArray encoded = url.path(QUrl::FullyEncoded).toLatin1();
-    return fromNative(QByteArray::fromPercentEncoding(encoded));
+    return FromNative(QByteArray::fromPercentEncoding(encoded));
 }
 
 NameLookup FindChangedName(FilePath& path) {
     // Bytes that are not the shown text's UTF-8 came from where they were known: they are the
     // name, whatever other file shows alike.
     const QChar lost(QChar::ReplacementCharacter);
-    if (!path.shown().contains(lost) || path.native() != QFile::encodeName(path.shown()) ||
-        exists(path.native())) {
+    if (!path.Shown().contains(lost) || path.Native() != QFile::encodeName(path.Shown()) ||
+        Exists(path.Native())) {
         return NameLookup::AsGiven;
     }
     // Step by step from the start, so that a changed folder name is found before the names
     // inside it are looked up.
     QByteArray native;
     bool changed = false;
-    const QStringList parts = path.shown().split(QLatin1Char('/'));
+    const QStringList parts = path.Shown().split(QLatin1Char('/'));
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts[i];
         const QByteArray asGiven = QFile::encodeName(part);
-        if (part.contains(lost) && !exists(native + asGiven)) {
-            const QList<QByteArray> found = entriesShownAs(native, part);
+        if (part.contains(lost) && !Exists(native + asGiven)) {
+            const QList<QByteArray> found = EntriesShownAs(native, part);
             if (found.size() > 1) {
                 return NameLookup::Ambiguous;
             }
@@ -111,7 +111,7 @@ NameLookup FindChangedName(FilePath& path) {
     if (!changed) {
         return NameLookup::AsGiven;
     }
-    path = FilePath::fromNative(native);
+    path = FilePath::FromNative(native);
     return NameLookup::Found;
 }
 

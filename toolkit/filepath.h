@@ -18,14 +18,14 @@ public:
     // A path typed or taken from Qt: its bytes are the text's UTF-8. Implicit, so that every
     // place that holds a path as QString can hand it on as it always did.
     FilePath(const QString& shown);
-    static FilePath fromNative(const QByteArray& native);
+    static FilePath FromNative(const QByteArray& native);
     // A dialog's answer. A local file URL keeps bytes that are not UTF-8 percent-encoded, so the
     // path comes out exactly as the dialog had it.
-    static FilePath fromUrl(const QUrl& url);
+    static FilePath FromUrl(const QUrl& url);
 
-    const QByteArray& native() const noexcept { return native_; }
-    const QString& shown() const noexcept { return shown_; }
-    bool isEmpty() const noexcept { return native_.isEmpty(); }
+    const QByteArray& Native() const noexcept { return native_; }
+    const QString& Shown() const noexcept { return shown_; }
+    bool IsEmpty() const noexcept { return native_.isEmpty(); }
 
 private:
     FilePath(QByteArray native, QString shown)

@@ -77,7 +77,7 @@ void ListBox::SetLines(LineStore lines) {
     scrollToTop(); // a new file is shown from its beginning
 }
 
-template <typename Action> void ListBox::notifyIfUserMoved(Action action) {
+template <typename Action> void ListBox::NotifyIfUserMoved(Action action) {
     const int before = ItemIndex();
     action();
     if (ItemIndex() != before) {
@@ -95,7 +95,7 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
             if (at.row() == before) {
                 DispatchNotify(OnClick, this);
             } else {
-                notifyIfUserMoved([&] {
+                NotifyIfUserMoved([&] {
                     selectionModel()->setCurrentIndex(at, QItemSelectionModel::ClearAndSelect |
                                                               QItemSelectionModel::Rows);
                 });
@@ -104,13 +104,13 @@ void ListBox::mousePressEvent(QMouseEvent* event) {
         pressedOnSelected_ = false;
         return;
     }
-    notifyIfUserMoved([&] { QTableView::mousePressEvent(event); });
+    NotifyIfUserMoved([&] { QTableView::mousePressEvent(event); });
     pressedOnSelected_ = before >= 0 && ItemIndex() == before &&
                          indexAt(event->position().toPoint()).row() == before;
 }
 
 void ListBox::mouseMoveEvent(QMouseEvent* event) {
-    notifyIfUserMoved([&] { QTableView::mouseMoveEvent(event); });
+    NotifyIfUserMoved([&] { QTableView::mouseMoveEvent(event); });
 }
 
 void ListBox::mouseReleaseEvent(QMouseEvent* event) {
@@ -124,11 +124,11 @@ void ListBox::mouseReleaseEvent(QMouseEvent* event) {
         DispatchNotify(OnClick, this);
         return;
     }
-    notifyIfUserMoved([&] { QTableView::mouseReleaseEvent(event); });
+    NotifyIfUserMoved([&] { QTableView::mouseReleaseEvent(event); });
 }
 
-void ListBox::selectByUser(int row) {
-    notifyIfUserMoved([&] {
+void ListBox::SelectByUser(int row) {
+    NotifyIfUserMoved([&] {
         const QModelIndex line = model_->index(row);
         selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect |
                                                     QItemSelectionModel::Rows);
@@ -144,7 +144,7 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
         // In a one-column table Home and End would move within the row; and with no line
         // selected the view's current row is already the first one, unselected, so a move to it
         // would select nothing. Go to the first or last line, as in a list box.
-        selectByUser(key == Qt::Key_Home ? 0 : count - 1);
+        SelectByUser(key == Qt::Key_Home ? 0 : count - 1);
         return;
     }
     if (ItemIndex() < 0 && count > 0 &&
@@ -152,10 +152,10 @@ void ListBox::keyPressEvent(QKeyEvent* event) {
          key == Qt::Key_PageDown)) {
         // With no line selected these keys start from the first line, as in a list box; the
         // view would step from its current row, which it sets to the first one unselected.
-        selectByUser(0);
+        SelectByUser(0);
         return;
     }
-    notifyIfUserMoved([&] { QTableView::keyPressEvent(event); });
+    NotifyIfUserMoved([&] { QTableView::keyPressEvent(event); });
 }
 
 void ListBox::keyboardSearch(const QString& typed) {

@@ -56,8 +56,8 @@ private:
     // SetItemIndex, which notifies nothing.
     using QAbstractItemView::setCurrentIndex;
 
-    template <typename Action> void notifyIfUserMoved(Action action);
-    void selectByUser(int row);
+    template <typename Action> void NotifyIfUserMoved(Action action);
+    void SelectByUser(int row);
 
     LineModel* model_;
     bool pressedOnSelected_ = false;

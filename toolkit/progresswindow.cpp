@@ -33,13 +33,13 @@ ProgressWindow::ProgressWindow(QWidget* owner, const QString& what, std::functio
         auto* buttons = new QDialogButtonBox(this);
         cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
         cancel_->setObjectName("BusyCancel");
-        connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::askToStop);
+        connect(cancel_, &QPushButton::clicked, this, &ProgressWindow::AskToStop);
         layout->addWidget(buttons);
     }
     setMinimumWidth(TitleBarWidth(*this)); // the whole caption shows
 }
 
-void ProgressWindow::showPermille(int permille) {
+void ProgressWindow::ShowPermille(int permille) {
     if (permille < 0) {
         return;
     }
@@ -49,7 +49,7 @@ void ProgressWindow::showPermille(int permille) {
     bar_->setValue(permille);
 }
 
-void ProgressWindow::askToStop() {
+void ProgressWindow::AskToStop() {
     if (!onStop_) {
         Beep(); // this work cannot be stopped
         return;
@@ -64,13 +64,13 @@ void ProgressWindow::askToStop() {
 
 void ProgressWindow::reject() {
     // The window closes when the work ends, not before: it stands for the work.
-    askToStop();
+    AskToStop();
 }
 
 void ProgressWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (event->spontaneous()) {
-        askToStop();
+        AskToStop();
     }
 }
 

@@ -20,15 +20,15 @@ public:
     ProgressWindow(QWidget* owner, const QString& what, std::function<void()> onStop);
 
     // Thousandths done, or -1 while unknown (the bar then moves to and fro).
-    void showPermille(int permille);
-    bool stopAsked() const { return stopAsked_; }
+    void ShowPermille(int permille);
+    bool StopAsked() const { return stopAsked_; }
 
     void reject() override; // Esc
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void askToStop();
+    void AskToStop();
 
     QProgressBar* bar_;
     QPushButton* cancel_ = nullptr;

@@ -653,10 +653,10 @@ void TestItemDbFile::loadAndSave() {
         QVERIFY(!loaded.cutShort);
     } else {
         QVERIFY(loaded.cutShort);
-        QCOMPARE(QByteArray::fromStdString(loaded.cutShort->message()),
+        QCOMPARE(QByteArray::fromStdString(loaded.cutShort->Message()),
                  "File " + source.toUtf8() + " holds a NUL byte in line " +
                      QByteArray::number(nulLine) + ": the text after it was not loaded");
-        QVERIFY(loaded.cutShort->encoding() == MessageEncoding::Utf8);
+        QVERIFY(loaded.cutShort->Encoding() == MessageEncoding::Utf8);
     }
     QVERIFY(WriteItemDbFile(target, loaded.lines) == SaveOutcome::Saved);
     QCOMPARE(readFile(target), saved);
@@ -957,7 +957,7 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
                 const rlimit limit{rlim_t(run.sizeLimit), rlim_t(run.sizeLimit)};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
-            return ::outcome([&] { WriteItemDbFile(FilePath::fromNative(target), lines); });
+            return ::outcome([&] { WriteItemDbFile(FilePath::FromNative(target), lines); });
         });
         QCOMPARE(report, QByteArray(outcome).replace("%path", target));
 
@@ -1214,11 +1214,11 @@ void TestItemDbFile::namesThatAreNotUtf8() {
     const FilePath path =
         given == "shown" ? FilePath(QFile::decodeName(native))
         : given == "url"
-            ? FilePath::fromUrl(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")))
-            : FilePath::fromNative(native);
-    QVERIFY(path.shown().contains(QChar(QChar::ReplacementCharacter)));
+            ? FilePath::FromUrl(QUrl::fromEncoded("file://" + native.toPercentEncoding("/")))
+            : FilePath::FromNative(native);
+    QVERIFY(path.Shown().contains(QChar(QChar::ReplacementCharacter)));
     if (given != "shown") {
-        QCOMPARE(path.native(), native); // the bytes arrive whole
+        QCOMPARE(path.Native(), native); // the bytes arrive whole
     }
 
     LoadedItemDb loaded;
@@ -1273,7 +1273,7 @@ void TestItemDbFile::exactNameBesideOneShownAlike() {
     QCOMPARE(write(fd, "1,A\r\n", 5), 5);
     close(fd);
 
-    const FilePath path = FilePath::fromNative(at + "/it\xE8ms.txt");
+    const FilePath path = FilePath::FromNative(at + "/it\xE8ms.txt");
     QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2,B\n")); }), QByteArray("no exception"));
     QCOMPARE(nativeEntriesOf(at), (QByteArrayList{"it\xE8ms.txt", "it\xE9ms.txt"}));
     for (const auto& [name, text] : {std::pair<QByteArray, QByteArray>{"it\xE8ms.txt", "2,B\r\n"},
@@ -1516,7 +1516,7 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
             }
         }
         SetSaveStepHook(stopsHook(stops, reached));
-        return ::outcome([&] { WriteItemDbFile(FilePath::fromNative(target), lines); });
+        return ::outcome([&] { WriteItemDbFile(FilePath::FromNative(target), lines); });
     });
     for (const StepStop& stop : stops) {
         const QByteArray mark = reached + "-" + QByteArray::number(int(stop.step));
@@ -1567,14 +1567,14 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
     // The next load reports the backup copy, after reading the lines; without it, nothing.
     setenv("XDG_STATE_HOME", (folder + "-state").constData(), 1);
     LoadedItemDb loaded;
-    QCOMPARE(::outcome([&] { loaded = ReadItemDbFile(FilePath::fromNative(target)); }),
+    QCOMPARE(::outcome([&] { loaded = ReadItemDbFile(FilePath::FromNative(target)); }),
              QByteArray("no exception"));
     unsetenv("XDG_STATE_HOME");
     if (backups.isEmpty()) {
         QVERIFY(!loaded.leftBackup);
     } else {
         QVERIFY(loaded.leftBackup);
-        QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->message()),
+        QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->Message()),
                  "An interrupted save of " + target + " left a backup copy of its old text in " +
                      backups[0] + "; deleting that copy dismisses this report");
     }
@@ -1622,7 +1622,7 @@ void TestItemDbFile::onlyTheFileDecidedOn() {
         return false;
     });
     const QByteArray report = outcome(
-        [&] { WriteItemDbFile(FilePath::fromNative(target), storeOf(itemText(50, "New"))); });
+        [&] { WriteItemDbFile(FilePath::FromNative(target), storeOf(itemText(50, "New"))); });
     SetSaveStepHook(nullptr);
 
     QCOMPARE(report, "EFCreateError: " + expectedCreateError(QFile::decodeName(target)));
@@ -1657,12 +1657,12 @@ void TestItemDbFile::earlierBackupIsKept() {
                               " left a backup copy of its old text in " + earlier +
                               "; deleting that copy dismisses this report";
 
-    const LoadedItemDb loaded = ReadItemDbFile(FilePath::fromNative(target));
+    const LoadedItemDb loaded = ReadItemDbFile(FilePath::FromNative(target));
     QVERIFY(loaded.leftBackup);
-    QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->message()), report);
+    QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->Message()), report);
 
     QCOMPARE(outcome([&] {
-                 WriteItemDbFile(FilePath::fromNative(target), storeOf(itemText(40, "New")));
+                 WriteItemDbFile(FilePath::FromNative(target), storeOf(itemText(40, "New")));
              }),
              QByteArray("no exception"));
     QCOMPARE(nativeEntriesOf(folder),
@@ -1677,7 +1677,7 @@ void TestItemDbFile::earlierBackupIsKept() {
             return false;
         });
         return outcome(
-            [&] { WriteItemDbFile(FilePath::fromNative(target), storeOf(itemText(60, "Newer"))); });
+            [&] { WriteItemDbFile(FilePath::FromNative(target), storeOf(itemText(60, "Newer"))); });
     });
     QCOMPARE(killed, "killed by signal " + QByteArray::number(SIGKILL));
     QCOMPARE(nativeEntriesOf(folder),
@@ -1688,12 +1688,12 @@ void TestItemDbFile::earlierBackupIsKept() {
 
     // Deleting the copies dismisses the report.
     QVERIFY(QFile::remove(QFile::decodeName(earlier)));
-    const LoadedItemDb second = ReadItemDbFile(FilePath::fromNative(target));
+    const LoadedItemDb second = ReadItemDbFile(FilePath::FromNative(target));
     QVERIFY(second.leftBackup);
-    QVERIFY(QByteArray::fromStdString(second.leftBackup->message())
+    QVERIFY(QByteArray::fromStdString(second.leftBackup->Message())
                 .endsWith(earlier + "-2; deleting that copy dismisses this report"));
     QVERIFY(QFile::remove(QFile::decodeName(earlier + "-2")));
-    QVERIFY(!ReadItemDbFile(FilePath::fromNative(target)).leftBackup);
+    QVERIFY(!ReadItemDbFile(FilePath::FromNative(target)).leftBackup);
     QVERIFY(removeTree(folder));
 }
 
@@ -1737,7 +1737,7 @@ void TestItemDbFile::progressAndCancel() {
     };
     SaveOutcome result = SaveOutcome::Saved;
     QCOMPARE(::outcome([&] {
-                 result = WriteItemDbFile(FilePath::fromNative(target), storeOf(newText), options);
+                 result = WriteItemDbFile(FilePath::FromNative(target), storeOf(newText), options);
              }),
              QByteArray("no exception"));
     QCOMPARE(int(result), outcome);

@@ -342,7 +342,7 @@ private slots:
             QCOMPARE(readFile(folder.filePath(backup)), oldText);
             const LoadedItemDb loaded = ReadItemDbFile(path);
             QVERIFY(loaded.leftBackup);
-            QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->message()),
+            QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->Message()),
                      "An interrupted save of " + shown(path) +
                          " left a backup copy of its old text in " +
                          shown(folder.filePath(backup)) +

@@ -323,11 +323,11 @@ private slots:
 #endif
         FormFixture f;
         const QByteArray folder = QFile::encodeName(f.dir.path());
-        const FilePath path = FilePath::fromNative(folder + "/it\xE9ms.txt");
+        const FilePath path = FilePath::FromNative(folder + "/it\xE9ms.txt");
         QFile file;
         {
             QFile out;
-            const int fd = ::open(path.native().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+            const int fd = ::open(path.Native().constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
             QVERIFY(out.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
             out.write("// old\n" + QByteArray(kFirst) + "\n");
         }
@@ -337,12 +337,12 @@ private slots:
         f.save->Next(path);
         f.form->ActionSaveDB->trigger();
         QVERIFY(f.reports.empty());
-        QVERIFY(file.open(::open(path.native().constData(), O_RDONLY), QIODevice::ReadOnly,
+        QVERIFY(file.open(::open(path.Native().constData(), O_RDONLY), QIODevice::ReadOnly,
                           QFileDevice::AutoCloseHandle));
         QCOMPARE(file.readAll(), "// old\r\n" + QByteArray(kFirst) + "\r\n");
         // No second file under the name as shown.
-        QCOMPARE(::access(QFile::encodeName(path.shown()).constData(), F_OK), -1);
-        ::unlink(path.native().constData()); // Qt's clean-up of the folder does not see it
+        QCOMPARE(::access(QFile::encodeName(path.Shown()).constData(), F_OK), -1);
+        ::unlink(path.Native().constData()); // Qt's clean-up of the folder does not see it
     }
 
     // "E&xit" and the window's close button end the event loop at once: no question, nothing

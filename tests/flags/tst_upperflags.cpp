@@ -63,9 +63,9 @@ template <typename Conversion> std::string Outcome(Conversion conversion) {
     try {
         return conversion();
     } catch (const EVariantOverflowError& e) {
-        return "EVariantOverflowError: " + e.message();
+        return "EVariantOverflowError: " + e.Message();
     } catch (const EVariantTypeCastError& e) {
-        return "EVariantTypeCastError: " + e.message();
+        return "EVariantTypeCastError: " + e.Message();
     }
 }
 

@@ -11,7 +11,7 @@ template <typename E, typename Call> std::string messageOf(Call call) {
     try {
         call();
     } catch (const E& error) {
-        return error.message();
+        return error.Message();
     }
     return "(nothing raised)";
 }

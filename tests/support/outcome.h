@@ -14,13 +14,13 @@ inline QByteArray outcome(const std::function<void()>& call) {
     try {
         call();
     } catch (const EFOpenError& e) {
-        return "EFOpenError: " + QByteArray::fromStdString(e.message());
+        return "EFOpenError: " + QByteArray::fromStdString(e.Message());
     } catch (const EFCreateError& e) {
-        return "EFCreateError: " + QByteArray::fromStdString(e.message());
+        return "EFCreateError: " + QByteArray::fromStdString(e.Message());
     } catch (const EWriteError& e) {
-        return "EWriteError: " + QByteArray::fromStdString(e.message());
+        return "EWriteError: " + QByteArray::fromStdString(e.Message());
     } catch (const EOutOfResources& e) {
-        return "EOutOfResources: " + QByteArray::fromStdString(e.message());
+        return "EOutOfResources: " + QByteArray::fromStdString(e.Message());
     } catch (const std::exception& e) {
         return QByteArray("other exception: ") + e.what();
     }

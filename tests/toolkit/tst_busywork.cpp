@@ -163,7 +163,7 @@ private slots:
                          [] { throw EFOpenError("Cannot open file missing.txt"); });
             QFAIL("no exception");
         } catch (const EFOpenError& e) {
-            QCOMPARE(e.message(), std::string("Cannot open file missing.txt"));
+            QCOMPARE(e.Message(), std::string("Cannot open file missing.txt"));
         }
         QVERIFY_THROWS_EXCEPTION(std::bad_alloc,
                                  RunWhileBusy("Saving", [] { throw std::bad_alloc(); }));
@@ -227,9 +227,9 @@ private slots:
         const bool ended = RunWithProgress(
             "Loading items.txt",
             [&](BusyProgress& progress) {
-                progress.report(1, 4);
+                progress.Report(1, 4);
                 WaitFor([&] { return step.done.load(); });
-                progress.report(2, 4); // stops here
+                progress.Report(2, 4); // stops here
                 reachedTheEnd = true;
             },
             Stoppable::Yes, 20ms);
@@ -254,7 +254,7 @@ private slots:
             "Saving items.txt",
             [&](BusyProgress& progress) {
                 WaitFor([&] { return step.done.load(); });
-                progress.report(1, 1);
+                progress.Report(1, 1);
                 reachedTheEnd = true;
             },
             Stoppable::No, 20ms);
