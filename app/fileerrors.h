@@ -55,6 +55,15 @@ inline EFCreateError NoRoomForBackup(const FilePath& path) {
                          MessageEncoding::Utf8);
 }
 
+// Writing the file would clear its set-user-ID or set-group-ID bit, and the saving user may not
+// set it again: nothing is written.
+inline EFCreateError SetIdBitsWouldGo(const FilePath& path) {
+    return EFCreateError("Cannot save " + ShownPath(path) +
+                             ": writing it would clear its set-ID bits, which this user may not "
+                             "set again",
+                         MessageEncoding::Utf8);
+}
+
 // A save of the file was cut off (a crash, a kill, a power cut) and left its backup copy.
 inline EReadError LeftBackupReport(const FilePath& path, const FilePath& backup) {
     return EReadError("An interrupted save of " + ShownPath(path) +

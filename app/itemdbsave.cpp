@@ -242,6 +242,9 @@ SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOption
     if (!folder->TargetWritable()) {
         throw CannotCreate(path);
     }
+    if (!folder->SetIdBitsKeepable()) {
+        throw SetIdBitsWouldGo(path);
+    }
     if (ReplaceWhole(path, *folder, lines, options)) {
         return SaveOutcome::Saved;
     }

@@ -77,6 +77,10 @@ public:
     // Whether the target may be written: a regular file, not read-only, nor immutable or
     // append-only.
     virtual bool TargetWritable() const = 0;
+    // Whether the saving user can write the target and still keep its set-user-ID and
+    // set-group-ID bits: a write by an ordinary user clears them, and only the owner may set them
+    // again (the set-group-ID bit only as a member of the file's group).
+    virtual bool SetIdBitsKeepable() const = 0;
 
     // A new file for the text. For a replace it carries, while still empty, all the target has
     // (owner, group, mode, attributes), and is empty (no file) when it cannot carry all of it

@@ -265,6 +265,17 @@ private:
 
 // --- The user's own folder for backup copies.
 
+bool InGroup(gid_t group) {
+    if (::getegid() == group) {
+        return true;
+    }
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    return std::find(groups.begin(), groups.begin() + std::max(got, 0), group) !=
+           groups.begin() + std::max(got, 0);
+}
+
 QByteArray HomeFolder() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') {
@@ -375,6 +386,19 @@ public:
                (target_.flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) == 0 &&
                ::faccessat(folder_->Get(), where_.name.constData(), W_OK,
                            AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
+    bool SetIdBitsKeepable() const override {
+        const mode_t mode = target_.status.st_mode;
+        const bool userBit = (mode & S_ISUID) != 0;
+        // Current kernels clear the set-group-ID bit on a non-member's write even without group
+        // execute, where it once marked mandatory locking.
+        const bool groupBit = (mode & S_ISGID) != 0;
+        if ((!userBit && !groupBit) || ::geteuid() == 0) {
+            return true;
+        }
+        return target_.status.st_uid == ::geteuid() &&
+               (!groupBit || InGroup(target_.status.st_gid));
     }
 
     std::unique_ptr<SaveFile> CreateNewText(bool replacing) override {

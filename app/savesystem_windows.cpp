@@ -250,6 +250,8 @@ public:
         return exists_ ? std::optional<FileIdentity>(IdentityOf(info_)) : std::nullopt;
     }
 
+    bool SetIdBitsKeepable() const override { return true; } // Windows has no such bits
+
     bool TargetWritable() const override {
         return exists_ && disk_ &&
                (info_.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;

@@ -829,6 +829,34 @@ void TestItemDbFile::saveKeepsWhatTheFileHad_data() {
             s.folderMode(0755, kNobody, kNobody);
             s.file("items.txt", 02775, kNobody, kNobody);
         });
+    // A write clears set-ID bits; the owner may set them again, the group bit only as a member.
+    const char* const setIdBitsGo = "EFCreateError: Cannot save %path: writing it would clear its "
+                                    "set-ID bits, which this user may not set again";
+    row("set-group bit of the user's own file in a group not hers", asNobody, setIdBitsGo,
+        Expect::Unchanged, [](Scene& s) {
+            s.needRoot("to save as another user");
+            s.folderMode(0755, kNobody, kNobody);
+            s.file("items.txt", 02775, kNobody, kSecondGroup);
+        });
+    row("set-user bit of another user's file that the user may write", asNobody, setIdBitsGo,
+        Expect::Unchanged, [](Scene& s) {
+            s.needRoot("to save as a user other than the file's owner");
+            s.folderMode(0777, 0, 0);
+            s.file("items.txt", 04766, kOtherUser, kOtherUser);
+        });
+    row("set-group bit without group execute, in a group not hers", asNobody, setIdBitsGo,
+        Expect::Unchanged, [](Scene& s) {
+            s.needRoot("to save as another user");
+            s.folderMode(0755, kNobody, kNobody);
+            s.file("items.txt", 02764, kNobody, kSecondGroup);
+        });
+    row("set-group bit of the user's own file with a second link", asNobody, saved, Expect::Saved,
+        [](Scene& s) {
+            s.needRoot("to save as another user");
+            s.folderMode(0755, kNobody, kNobody);
+            s.file("items.txt", 02775, kNobody, kNobody);
+            s.hardLink("items.txt", "server-copy.txt");
+        });
     row("writable file in a read-only folder", asNobody, saved, Expect::Saved, [](Scene& s) {
         s.needRoot("to save as a user whom the folder refuses (root writes anywhere)");
         s.file("items.txt", 0644, kNobody, kNobody);
