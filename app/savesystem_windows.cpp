@@ -270,7 +270,7 @@ public:
         std::unique_ptr<WindowsFile> file = CreateOwn(where_.folder, NewStem());
         // ReplaceFileW carries the access list and attributes over itself; given to the new
         // file first, they are kept also where it does not (Wine's keeps neither).
-        if (!file || !takeOver(file->Path())) {
+        if (!file || !TakeOver(file->Path())) {
             return nullptr; // a folder we may not create files in, or rights we may not give
         }
         return file;
