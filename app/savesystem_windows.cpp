@@ -167,7 +167,7 @@ public:
         handle_.Close();
     }
     // The file went under another name, which is not ours to remove.
-    void moved() { own_ = false; }
+    void Moved() { own_ = false; }
 
 private:
     FileHandle handle_;
@@ -200,7 +200,7 @@ std::wstring MoveNumbered(WindowsFile& file, const std::wstring& folder, const s
     for (int number = 1; number <= kMostNumbered; ++number) {
         const std::wstring path = folder + Numbered(name, number);
         if (MoveFileExW(file.Path().c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            file.moved();
+            file.Moved();
             return path;
         }
         const DWORD error = GetLastError();
@@ -283,7 +283,7 @@ public:
         file.Close();
         if (!exists_) {
             if (MoveFileExW(file.Path().c_str(), path_.c_str(), MOVEFILE_WRITE_THROUGH)) {
-                file.moved();
+                file.Moved();
                 return Placed::Done;
             }
             const DWORD error = GetLastError();
@@ -310,7 +310,7 @@ public:
         if (ReplaceFileW(path_.c_str(), file.Path().c_str(), backup.c_str(),
                          REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
             DeleteFileW(backup.c_str());
-            file.moved();
+            file.Moved();
             return Placed::Done;
         }
         if (GetLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
@@ -338,7 +338,13 @@ public:
     }
 
     std::optional<ByteBuffer> ReadTarget(SaveFile& target) override {
-        return ReadToEnd(static_cast<WindowsFile&>(target).Handle());
+        auto& file = static_cast<WindowsFile&>(target);
+        std::optional<ByteBuffer> old = ReadToEnd(file.Handle());
+        // Reading moved the file pointer to the end: the new text is written from the start.
+        if (old && !file.Rewind()) {
+            return std::nullopt;
+        }
+        return old;
     }
 
     bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
