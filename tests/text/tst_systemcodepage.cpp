@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace Tallyforge;
 
 namespace {
@@ -63,6 +65,17 @@ TEST(SystemCodePage, TheFirstNonEmptyVariableDecides) {
     forEachRow(rows, [](const auto& row) {
         EXPECT_EQ(ChosenLocale(row.lcAll, row.lcCtype, row.lang), row.chosen);
     });
+}
+
+// The code page of the system the tests run on, where the run knows it: scripts/windows/test
+// says which through TF_EXPECTED_CODE_PAGE when it runs this under Wine with a Korean and a
+// Russian locale.
+TEST(SystemCodePage, AsTheSystemReportsIt) {
+    const char* expected = std::getenv("TF_EXPECTED_CODE_PAGE");
+    if (expected == nullptr) {
+        GTEST_SKIP() << "TF_EXPECTED_CODE_PAGE does not say which code page this system has";
+    }
+    EXPECT_EQ(SystemCodePage(), std::atoi(expected));
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 # name, exit, and compare the saved file with the expected bytes. Screenshots of the start-up
 # dialog, the main window with the line selected and the saved state stay in the work folder.
 #
-# Usage: edit_and_save.sh TALLYFORGE_EXE ITEMS_TXT WORK_DIR   (WINEPREFIX set by the caller)
+# Usage: edit_and_save.sh TALLYFORGE_EXE ITEMS_TXT WORK_DIR [EDITED_LINE_FILE]
+# (WINEPREFIX set by the caller). ITEMS_TXT has its first record in line 4; EDITED_LINE_FILE
+# holds that line's bytes with the Price 777 (without it, the line of examples/items.txt).
 set -euo pipefail
 
 exe=$1
 items=$2
 work=$3
+edited_file=${4:-}
 
 . "$(dirname "$0")/../e2e/lib.sh"
 require_tools xvfb-run xdotool wine winepath
@@ -131,6 +134,7 @@ expect_exit_zero
 # The Price edit gives the line below; every other line is saved as it was loaded, each
 # ending in CR LF.
 edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }'
+[ -n "$edited_file" ] && edited=$(<"$edited_file")
 expect_saved "$work/loaded.txt" "$saved" 4 "$edited"
 cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
 echo "PASS: the saved file holds the edit"
