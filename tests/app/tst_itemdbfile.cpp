@@ -7,6 +7,7 @@
 #include "app/savesystem.h"
 #include "core/exceptions.h"
 #include "tests/support/bytes.h"
+#include "tests/support/changedondisk.h"
 #include "tests/support/files.h"
 #include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
@@ -1789,51 +1790,17 @@ void TestItemDbFile::progressAndCancel() {
 }
 
 void TestItemDbFile::changedOnDisk_data() {
-    QTest::addColumn<QString>("change"); // what another program does after the load
-    QTest::addColumn<bool>("changed");
-    QTest::newRow("nothing") << "" << false;
-    QTest::newRow("rewrites the text") << "rewrite" << true;
-    QTest::newRow("replaces the file by a rename") << "replace" << true;
-    QTest::newRow("removes the file") << "remove" << false; // nothing to lose
+    addChangedOnDiskRows();
 }
 
 // Another program's change after the load is seen, and not overwritten until the caller says
 // it may; the program's own save is no such change.
 void TestItemDbFile::changedOnDisk() {
-    QFETCH(QString, change);
-    QFETCH(bool, changed);
-
-    const QString path = pathOf("changed-" + QString::number(++scenes_) + ".txt");
-    QVERIFY(writeFile(path, "1101,Sword\r\n"));
-    ReadItemDbFile(path);
-    QVERIFY(!ChangedOnDisk(path));
-    if (change == "rewrite") {
-        QVERIFY(writeFile(path, "1101,Sword of another program\r\n"));
-    } else if (change == "replace") {
-        QVERIFY(writeFile(path + ".other", "1101,Sword of another program\r\n"));
-        QCOMPARE(rename(QFile::encodeName(path + ".other").constData(),
-                        QFile::encodeName(path).constData()),
-                 0);
-    } else if (change == "remove") {
-        QVERIFY(QFile::remove(path));
-    }
-    const QByteArray before = readFile(path);
-    const std::optional<FileIdentity> seen = ChangedOnDisk(path);
-    QCOMPARE(seen.has_value(), changed);
-
-    if (changed) {
-        QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::ChangedOnDisk);
-        QCOMPARE(readFile(path), before);
-        SaveOptions options;
-        options.overwrite = seen;
-        QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n"), options) == SaveOutcome::Saved);
-    } else {
-        QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::Saved);
-    }
-    QCOMPARE(readFile(path), QByteArray("2,Mine\r\n"));
-    QVERIFY(!ChangedOnDisk(path)); // its own save
-    QVERIFY(WriteItemDbFile(path, storeOf("3,Mine again\n")) == SaveOutcome::Saved);
-    QVERIFY(!ChangedOnDisk(path));
+    checkChangedOnDisk(pathOf("changed-" + QString::number(++scenes_) + ".txt"),
+                       [](const QString& from, const QString& to) {
+                           return rename(QFile::encodeName(from).constData(),
+                                         QFile::encodeName(to).constData()) == 0;
+                       });
 }
 
 QTEST_GUILESS_MAIN(TestItemDbFile)

@@ -4,6 +4,7 @@
 
 #include "app/itemdbfile.h"
 #include "app/savesystem.h"
+#include "tests/support/changedondisk.h"
 #include "tests/support/files.h"
 #include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
@@ -402,52 +403,17 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("3101,Replaced\r\n"));
     }
 
-    void changedOnDisk_data() {
-        QTest::addColumn<QString>("change"); // what another program does after the load
-        QTest::addColumn<bool>("changed");
-        QTest::newRow("nothing") << "" << false;
-        QTest::newRow("rewrites the text") << "rewrite" << true;
-        QTest::newRow("replaces the file by a move") << "replace" << true;
-        QTest::newRow("removes the file") << "remove" << false; // nothing to lose
-    }
+    void changedOnDisk_data() { addChangedOnDiskRows(); }
 
     // Another program's change after the load is seen by the volume, file index, size and time,
     // and not overwritten until the caller says it may; the program's own save is no such change.
     void changedOnDisk() {
-        QFETCH(QString, change);
-        QFETCH(bool, changed);
-
-        const QString path = dir_.filePath("changed-" + QString::number(++scenes_) + ".txt");
-        QVERIFY(writeFile(path, "1101,Sword\r\n"));
-        ReadItemDbFile(path);
-        QVERIFY(!ChangedOnDisk(path));
-        if (change == "rewrite") {
-            QVERIFY(writeFile(path, "1101,Sword of another program\r\n"));
-        } else if (change == "replace") {
-            QVERIFY(writeFile(path + ".other", "1101,Sword of another program\r\n"));
-            QVERIFY(MoveFileExW(reinterpret_cast<const wchar_t*>((path + ".other").utf16()),
-                                reinterpret_cast<const wchar_t*>(path.utf16()),
-                                MOVEFILE_REPLACE_EXISTING));
-        } else if (change == "remove") {
-            QVERIFY(QFile::remove(path));
-        }
-        const QByteArray before = readFile(path);
-        const std::optional<FileIdentity> seen = ChangedOnDisk(path);
-        QCOMPARE(seen.has_value(), changed);
-
-        if (changed) {
-            QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::ChangedOnDisk);
-            QCOMPARE(readFile(path), before);
-            SaveOptions options;
-            options.overwrite = seen;
-            QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n"), options) == SaveOutcome::Saved);
-        } else {
-            QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::Saved);
-        }
-        QCOMPARE(readFile(path), QByteArray("2,Mine\r\n"));
-        QVERIFY(!ChangedOnDisk(path)); // its own save
-        QVERIFY(WriteItemDbFile(path, storeOf("3,Mine again\n")) == SaveOutcome::Saved);
-        QVERIFY(!ChangedOnDisk(path));
+        checkChangedOnDisk(dir_.filePath("changed-" + QString::number(++scenes_) + ".txt"),
+                           [](const QString& from, const QString& to) {
+                               return MoveFileExW(reinterpret_cast<const wchar_t*>(from.utf16()),
+                                                  reinterpret_cast<const wchar_t*>(to.utf16()),
+                                                  MOVEFILE_REPLACE_EXISTING) != 0;
+                           });
     }
 
 private:
