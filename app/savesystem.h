@@ -97,8 +97,8 @@ public:
     // The target, open to be read and written; empty when it cannot be opened so, or the file
     // under the name is no longer the one examined.
     virtual std::unique_ptr<SaveFile> OpenTarget() = 0;
-    // The target's bytes, from its start; the next write to it goes to its start. Empty on a
-    // read error; std::bad_alloc when memory cannot hold them.
+    // The target's bytes, from its start. Empty on a read error; std::bad_alloc when memory
+    // cannot hold them.
     virtual std::optional<ByteBuffer> ReadTarget(SaveFile& target) = 0;
     // Whether the file system seems to have room for the new text and, beside the file, for a
     // backup copy of this size. A guess the write can still prove wrong.

@@ -141,15 +141,21 @@ public:
         }
     }
 
+    // Each write goes after the bytes written so far, as on POSIX: reading the file in between
+    // (the old text, for its backup) moves the file pointer, not where the text goes.
     bool Write(const char* bytes, std::size_t size) override {
-        return WriteAll(handle_.Get(), bytes, size);
+        if (!PointAt(written_) || !WriteAll(handle_.Get(), bytes, size)) {
+            return false;
+        }
+        written_ += static_cast<LONGLONG>(size);
+        return true;
     }
     bool Rewind() override {
-        LARGE_INTEGER start{};
-        return SetFilePointerEx(handle_.Get(), start, nullptr, FILE_BEGIN) != 0;
+        written_ = 0;
+        return true;
     }
     bool Finish() override {
-        return SetEndOfFile(handle_.Get()) && FlushFileBuffers(handle_.Get());
+        return PointAt(written_) && SetEndOfFile(handle_.Get()) && FlushFileBuffers(handle_.Get());
     }
     std::optional<FileIdentity> Identity() override {
         BY_HANDLE_FILE_INFORMATION info{};
@@ -170,9 +176,16 @@ public:
     void Moved() { own_ = false; }
 
 private:
+    bool PointAt(LONGLONG offset) {
+        LARGE_INTEGER at{};
+        at.QuadPart = offset;
+        return SetFilePointerEx(handle_.Get(), at, nullptr, FILE_BEGIN) != 0;
+    }
+
     FileHandle handle_;
     std::wstring path_;
     bool own_;
+    LONGLONG written_ = 0;
     std::optional<FileIdentity> identity_;
 };
 
@@ -338,13 +351,7 @@ public:
     }
 
     std::optional<ByteBuffer> ReadTarget(SaveFile& target) override {
-        auto& file = static_cast<WindowsFile&>(target);
-        std::optional<ByteBuffer> old = ReadToEnd(file.Handle());
-        // Reading moved the file pointer to the end: the new text is written from the start.
-        if (old && !file.Rewind()) {
-            return std::nullopt;
-        }
-        return old;
+        return ReadToEnd(static_cast<WindowsFile&>(target).Handle());
     }
 
     bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
