@@ -228,6 +228,8 @@ void TForm1::BuildMenu() {
     ActionLoadDB->setObjectName("ActionLoadDB");
     ActionSaveDB = new QAction(u"&Save Item DB"_s, this);
     ActionSaveDB->setObjectName("ActionSaveDB");
+    ActionLoadDB->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    ActionSaveDB->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     Exit1 = new QAction(u"E&xit"_s, this);
     Exit1->setObjectName("Exit1");
     File1->addAction(ActionLoadDB);
@@ -255,6 +257,13 @@ void TForm1::BuildControls() {
     }
     LEI_NAME->SetUserMaxLength(24);
     LEI_JNAME->SetUserMaxLength(24);
+    // A "," or "{" entered into a field would move every later field, or start the script there.
+    for (const EditSpec& row : kEdits) {
+        if (row.field != kNoField && row.field != FieldScript) {
+            (this->*row.member)->SetUserRefused(u",{"_s);
+        }
+    }
+    LEI_SCRIPT->SetUserRequiredStart(u'{');
 
     for (const ListSpec& row : kLists) {
         auto* list = new ComboBox(client, QLatin1String(row.name), *row.entries);

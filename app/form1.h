@@ -3,6 +3,7 @@
 // are short; the work happens in editor/ and flags/, which receive the controls they touch.
 
 #include "editor/recordeditor.h"
+#include "flags/flagboxes.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
@@ -40,6 +41,8 @@ public:
     // The Edit menu: finding a line, and adding, copying and removing lines. The three line
     // entries are also the list's context menu, and their keys act only while it has the focus.
     QMenu* Edit1 = nullptr;
+    QAction* ActionUndo = nullptr; // undo and redo of the item DB, back to the load
+    QAction* ActionRedo = nullptr;
     QAction* ActionFind = nullptr;
     QAction* ActionFindNext = nullptr;
     QAction* ActionFindPrevious = nullptr;
@@ -102,8 +105,11 @@ public:
     void LEI_LOCChange(QObject* Sender);
     void CBI_ClassClick(QObject* Sender);
     void LEI_ITEMChange(QObject* Sender);
+    void LEI_ITEMExit(QObject* Sender);
     void UpdateLineClick(QObject* Sender);
     void ActionSaveDBExecute(QObject* Sender);
+    void ActionUndoExecute(QObject* Sender);
+    void ActionRedoExecute(QObject* Sender);
     void ActionFindExecute(QObject* Sender);
     void ActionFindNextExecute(QObject* Sender);
     void ActionFindPreviousExecute(QObject* Sender);
@@ -112,7 +118,18 @@ public:
     void ActionDuplicateLineExecute(QObject* Sender);
     void ActionDeleteLineExecute(QObject* Sender);
 
+    // Whether the item DB holds changes that were not saved.
+    bool ItemDbChanged() const { return editorState_.history.Changed(); }
+
+protected:
+    // The close button and Exit: unsaved changes are not dropped without a question.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Asks `question` when the item DB holds unsaved changes; true when the work may go on
+    // (nothing to ask, saved, or discarded).
+    bool MayDropChanges(const char* question);
+    void ApplyHistoryMove(const HistoryMove& move);
     EditorControls MakeEditorControls();
     FieldControls MakeFieldControls() const; // built from the layout tables, by field number
     UpperFlagBoxes MakeUpperFlagBoxes() const;
@@ -132,6 +149,7 @@ private:
 
     EditorControls editor_; // built once, with the window's controls
     EditorState editorState_;
+    bool exiting_ = false; // Exit was chosen and agreed to: closing asks no more
 };
 
 // Creates the main window hidden with all its controls, then runs FormCreate: the start-up load,

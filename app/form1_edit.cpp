@@ -14,6 +14,7 @@
 #include "toolkit/bytes.h"
 #include "toolkit/digitsprompt.h"
 #include "toolkit/dispatch.h"
+#include "toolkit/editkeys.h"
 #include "toolkit/errorreport.h"
 #include "toolkit/question.h"
 
@@ -45,6 +46,14 @@ QAction* MakeAction(QObject* parent, const char* name, const char* text, const Q
 void TForm1::BuildEditMenu() {
     Edit1 = menuBar()->addMenu(u"&Edit"_s);
     Edit1->setObjectName("Edit1");
+    ActionUndo = MakeAction(this, "ActionUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    ActionRedo = MakeAction(this, "ActionRedo", "&Redo", QKeySequence(Qt::CTRL | Qt::Key_Y));
+    ActionRedo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // In a text edit these keys undo and redo its own typing.
+    KeepUndoKeysInEdits(this);
+    Edit1->addActions({ActionUndo, ActionRedo});
+    Edit1->addSeparator();
     ActionFind = MakeAction(this, "ActionFind", "&Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
     ActionFindNext = MakeAction(this, "ActionFindNext", "Find &Next", QKeySequence(Qt::Key_F3));
     ActionFindPrevious = MakeAction(this, "ActionFindPrevious", "Find &Previous",
@@ -78,6 +87,8 @@ void TForm1::BuildEditMenu() {
         connect(action, &QAction::triggered, this,
                 [this, action, handler] { Dispatch([&] { (this->*handler)(action); }); });
     };
+    run(ActionUndo, &TForm1::ActionUndoExecute);
+    run(ActionRedo, &TForm1::ActionRedoExecute);
     run(ActionFind, &TForm1::ActionFindExecute);
     run(ActionFindNext, &TForm1::ActionFindNextExecute);
     run(ActionFindPrevious, &TForm1::ActionFindPreviousExecute);
@@ -98,7 +109,6 @@ void TForm1::SelectLine(std::size_t index) {
 // The editor as at start: every edit empty, no drop-down entry, no box checked. No line is
 // selected, so none of these writes reaches a line.
 void TForm1::BlankEditor() {
-    editorState_ = EditorState();
     LEI_ITEM->SetText("");
     for (const FieldControl& field : editor_.fields) {
         field.Blank();
@@ -109,6 +119,28 @@ void TForm1::BlankEditor() {
     for (CheckBox* box : MakeUpperFlagBoxes()) {
         box->SetChecked(false);
     }
+}
+
+void TForm1::ActionUndoExecute(QObject*) {
+    ApplyHistoryMove(UndoChange(editor_, editorState_));
+}
+
+void TForm1::ActionRedoExecute(QObject*) {
+    ApplyHistoryMove(RedoChange(editor_, editorState_));
+}
+
+// The line an undo or redo changed is selected and shown, as a click shows it.
+void TForm1::ApplyHistoryMove(const HistoryMove& move) {
+    if (!move.acted) {
+        Beep(); // nothing to take back, or to do again
+        return;
+    }
+    if (move.select) {
+        SelectLine(*move.select);
+        return;
+    }
+    ListBoxI->SetItemIndex(-1);
+    BlankEditor();
 }
 
 void TForm1::ActionFindExecute(QObject*) {
@@ -165,8 +197,7 @@ void TForm1::ActionInsertLineExecute(QObject*) {
     const int selected = ListBoxI->ItemIndex();
     const std::size_t at =
         selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected) + 1;
-    ListBoxI->InsertLine(at, std::string());
-    SelectLine(at);
+    SelectLine(InsertLineAt(editor_, editorState_, at, std::string()));
 }
 
 void TForm1::ActionDuplicateLineExecute(QObject*) {
@@ -175,8 +206,7 @@ void TForm1::ActionDuplicateLineExecute(QObject*) {
         return;
     }
     const auto index = static_cast<std::size_t>(selected);
-    ListBoxI->InsertLine(index + 1, std::string(ListBoxI->Line(index)));
-    SelectLine(index + 1);
+    SelectLine(InsertLineAt(editor_, editorState_, index + 1, std::string(ListBoxI->Line(index))));
 }
 
 void TForm1::ActionDeleteLineExecute(QObject*) {
@@ -193,13 +223,7 @@ void TForm1::ActionDeleteLineExecute(QObject*) {
     if (!AskYesNo(u"Delete line %1: %2?"_s.arg(QString::number(selected + 1), quoted))) {
         return;
     }
-    ListBoxI->DeleteLine(index);
-    if (ListBoxI->Count() == 0) {
-        ListBoxI->SetItemIndex(-1);
-        BlankEditor();
-        return;
-    }
-    SelectLine(std::min(index, ListBoxI->Count() - 1));
+    ApplyHistoryMove({true, DeleteLineAt(editor_, editorState_, index)});
 }
 
 } // namespace Tallyforge

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -40,7 +41,8 @@ EditorControls TForm1::MakeEditorControls() {
             [this] {
                 RefreshUpperFlags(*LEI_UPPER, MakeUpperFlagBoxes(),
                                   LocaleDescriptionOf(QLocale::system()));
-            }};
+            },
+            [this] { ClearUpperFlags(MakeUpperFlagBoxes()); }};
 }
 
 void TForm1::BindHandlers() {
@@ -59,6 +61,7 @@ void TForm1::BindHandlers() {
         field.Bind(bind(&TForm1::UpdateLineClick));
     }
     LEI_ITEM->OnChange = bind(&TForm1::LEI_ITEMChange);
+    LEI_ITEM->OnExit = bind(&TForm1::LEI_ITEMExit);
     LEI_LOC->OnExit = bind(&TForm1::LEI_LOCChange);
     for (CheckBox* box : CBI_Class) {
         box->OnClick = bind(&TForm1::CBI_ClassClick);
@@ -71,7 +74,38 @@ void TForm1::BindHandlers() {
 }
 
 void TForm1::Exit1Click(QObject*) {
-    QApplication::quit();
+    if (MayDropChanges("Save changes to the item DB before closing?")) {
+        exiting_ = true; // quitting closes the window, which would ask again
+        QApplication::quit();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    bool mayClose = exiting_;
+    if (!mayClose) {
+        Dispatch([&] { mayClose = MayDropChanges("Save changes to the item DB before closing?"); });
+    }
+    if (mayClose) {
+        QMainWindow::closeEvent(event);
+    } else {
+        event->ignore();
+    }
+}
+
+bool TForm1::MayDropChanges(const char* question) {
+    if (!ItemDbChanged()) {
+        return true;
+    }
+    switch (AskSaveDiscardCancel(QLatin1String(question))) {
+    case SaveAnswer::Save:
+        ActionSaveDBExecute(ActionSaveDB); // a failure is reported, and nothing goes on
+        return !ItemDbChanged();
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
 }
 
 void TForm1::FormCreate(QObject* Sender) {
@@ -79,6 +113,9 @@ void TForm1::FormCreate(QObject* Sender) {
 }
 
 void TForm1::ActionLoadDBExecute(QObject*) {
+    if (!MayDropChanges("Save changes to the item DB before loading another file?")) {
+        return;
+    }
     if (!OpenDialog1->Execute()) {
         return;
     }
@@ -100,6 +137,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
         return;
     }
     ListBoxI->SetLines(std::move(loaded.lines));
+    editorState_.history.Clear();
     ListBoxIClick(this);
     // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
     // rest was left out before a save over the same file drops it. A backup copy left by an
@@ -135,7 +173,7 @@ void TForm1::ActionSaveDBExecute(QObject*) {
         // Cancel is heard until the new text is put in place; the file is then as it was, and
         // nothing is reported.
         SaveOutcome outcome = SaveOutcome::Saved;
-        RunWithProgress(
+        const bool done = RunWithProgress(
             BusyText("Saving", path.Shown()),
             [&](BusyProgress& progress) {
                 options.progress = [&progress](std::uint64_t written, std::uint64_t total) {
@@ -149,6 +187,9 @@ void TForm1::ActionSaveDBExecute(QObject*) {
                 outcome = WriteItemDbFile(path, ListBoxI->Lines(), options);
             },
             Stoppable::Yes);
+        if (done && outcome == SaveOutcome::Saved) {
+            editorState_.history.MarkSaved();
+        }
         if (outcome != SaveOutcome::ChangedOnDisk) {
             return;
         }
@@ -167,16 +208,25 @@ void TForm1::LEI_ITEMChange(QObject*) {
     StoreRawLine(editor_, editorState_);
 }
 
-void TForm1::CBI_ClassClick(QObject*) {
-    ClassBoxClicked(CBI_Class, *LEI_JOB);
+void TForm1::LEI_ITEMExit(QObject*) {
+    RawLineLeft(editor_, editorState_);
+}
+
+// A box that a selection sets changes nothing else: the selection shows the line's own texts.
+void TForm1::CBI_ClassClick(QObject* Sender) {
+    if (!ShowingLine(editorState_)) {
+        ClassBoxClicked(CBI_Class, Sender, *LEI_JOB);
+    }
 }
 
 void TForm1::CBI_CHECKALLClick(QObject*) {
     CheckAllClicked(*CBI_CHECKALL, CBI_Class);
 }
 
-void TForm1::EquipLocToIntClick(QObject*) {
-    PlaceBoxClicked(CBI_Place, *LEI_LOC);
+void TForm1::EquipLocToIntClick(QObject* Sender) {
+    if (!ShowingLine(editorState_)) {
+        PlaceBoxClicked(CBI_Place, Sender, *LEI_LOC);
+    }
 }
 
 void TForm1::LEI_LOCChange(QObject*) {

@@ -178,21 +178,17 @@ void ShowCommentLine(const EditorControls& controls, const std::string& line) {
 
 // After a failed step nothing the selection did not reach may go on showing the previous line:
 // the controls it did not write are blanked, and a box group whose mask it did not finish
-// setting is cleared (the Job or Place text this line gave stays in its edit). The upper-flag
-// boxes keep their states, as after any failed refresh. No rebuild runs meanwhile, so none of
-// these writes reaches the line.
+// setting is cleared. Nothing reaches the line meanwhile: the selection is still showing.
 void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
-    // Clearing boxes rewrites the Job or Place text, which then gets back what this line gave.
-    const auto clearBoxes = [&](StepKind boxes, int field, const auto& toBoxes) {
-        if (!Completed(StepOf(boxes), begun)) {
-            Edit& edit = controls.fields.EditOf(field);
-            const std::string text = edit.Text();
-            toBoxes(0);
-            edit.SetText(Written(field, begun) ? text : "");
-        }
-    };
-    clearBoxes(StepKind::ClassBoxes, FieldJob, controls.classMaskToBoxes);
-    clearBoxes(StepKind::PlaceBoxes, FieldLoc, controls.placeMaskToBoxes);
+    if (!Completed(StepOf(StepKind::ClassBoxes), begun)) {
+        controls.classMaskToBoxes(0);
+    }
+    if (!Completed(StepOf(StepKind::UpperFlagBoxes), begun)) {
+        controls.clearUpperFlags();
+    }
+    if (!Completed(StepOf(StepKind::PlaceBoxes), begun)) {
+        controls.placeMaskToBoxes(0);
+    }
     for (int field = 1; field <= kFieldCount; ++field) {
         if (!Written(field, begun)) {
             controls.fields[field].Blank();
@@ -200,97 +196,140 @@ void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
     }
 }
 
-// After a failed selection: the fields from the controls where marked, the kept values elsewhere.
-std::string ComposeKeeping(const FieldControls& fields, const FailedSelection& failed) {
-    ItemFields values = fields.Values();
-    for (std::size_t n = 0; n < values.size(); ++n) {
-        if (!failed.fromControls[n]) {
-            values[n] = failed.kept[n];
-        }
-    }
-    return ComposeLine(values);
-}
-
 } // namespace
 
 void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
                          const QObject* changed) {
+    if (state.showing) {
+        return;
+    }
     const int index = controls.list->ItemIndex();
-    if (index < 0) {
+    const int field = controls.fields.FieldOf(changed);
+    if (index < 0 || field == 0) {
         return;
     }
     const std::string_view line = controls.list->Line(static_cast<std::size_t>(index));
     if (IsCommentLine(line)) {
         return; // only the list line decides, never the controls or the raw edit
     }
-    if (state.clearing) {
-        return;
-    }
-    ++state.rebuilds;
-    std::string composed;
-    if (state.failed) {
-        const int field = controls.fields.FieldOf(changed);
-        if (field > 0) {
-            state.failed->fromControls[static_cast<std::size_t>(field - 1)] = true;
-        }
-        composed = ComposeKeeping(controls.fields, *state.failed);
-    } else {
-        composed = ComposeLine(controls.fields.Values());
-    }
-    const QScopedValueRollback composing(state.composing, true);
-    controls.item->SetText(composed);
+    const std::string replaced = ReplaceField(line, field, controls.fields[field].Value());
+    const QScopedValueRollback composing(state.composingField, field);
+    controls.item->SetText(replaced);
 }
 
 void StoreRawLine(const EditorControls& controls, EditorState& state) {
+    if (state.showing) {
+        return;
+    }
     const int index = controls.list->ItemIndex();
     if (index < 0) {
         return;
     }
+    const auto at = static_cast<std::size_t>(index);
     std::string text = controls.item->Text();
-    if (state.failed && !state.composing) {
-        state.failed->kept = ReadValues(text); // the user's raw text is the line's own now
+    const int source = state.composingField;
+    if (source == kRawLineSource) {
+        state.rawEdited = true;
     }
-    controls.list->ReplaceLine(static_cast<std::size_t>(index), std::move(text));
+    std::string before(controls.list->Line(at));
+    if (before == text) {
+        return;
+    }
+    state.history.RecordReplace(at, std::move(before), text, source);
+    controls.list->ReplaceLine(at, std::move(text));
 }
 
 void ShowSelectedLine(const EditorControls& controls, EditorState& state) {
-    state.failed.reset();
+    state.history.Seal();
+    state.rawEdited = false;
     const int index = controls.list->ItemIndex();
     if (index < 0) {
         return;
     }
+    const QScopedValueRollback showing(state.showing, true);
     const std::string copy(controls.list->Line(static_cast<std::size_t>(index)));
     if (IsCommentLine(copy)) {
         ShowCommentLine(controls, copy);
+        controls.clearUpperFlags();
         return;
     }
-    const unsigned rebuildsBefore = state.rebuilds;
     std::size_t begun = 0;
     try {
         ShowRecordLine(controls, copy, begun);
     } catch (...) {
-        // The rebuilds so far stored a mix of this line and the one shown before. Put the line
-        // back as it was; from now on rebuilds take from the controls only what this line put
-        // there or the user changes.
-        {
-            const QScopedValueRollback clearing(state.clearing, true);
-            ClearAfterFailure(controls, begun);
-            controls.item->SetText(copy);
-        }
-        FailedSelection failed;
-        for (int field = 1; field <= kFieldCount; ++field) {
-            failed.fromControls[static_cast<std::size_t>(field - 1)] = Written(field, begun);
-        }
-        failed.kept = ReadValues(copy);
-        state.failed = std::move(failed);
+        ClearAfterFailure(controls, begun);
         throw;
     }
-    // Setting a drop-down notifies nobody, so the rebuilds may all have run before Type or Sex
-    // took the line's value: one more rebuild makes the line carry the final state of every
-    // control. When no rebuild ran the line is left exactly as it was.
-    if (state.rebuilds != rebuildsBefore) {
-        RebuildSelectedLine(controls, state, nullptr);
+}
+
+void RawLineLeft(const EditorControls& controls, EditorState& state) {
+    if (state.rawEdited) {
+        ShowSelectedLine(controls, state);
     }
+}
+
+std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std::size_t index,
+                         std::string text) {
+    state.history.RecordInsert(index, text);
+    controls.list->InsertLine(index, std::move(text));
+    return index;
+}
+
+std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
+                                        std::size_t index) {
+    state.history.RecordDelete(index, std::string(controls.list->Line(index)));
+    controls.list->DeleteLine(index);
+    const std::size_t count = controls.list->Count();
+    if (count == 0) {
+        return std::nullopt;
+    }
+    return std::min(index, count - 1);
+}
+
+HistoryMove UndoChange(const EditorControls& controls, EditorState& state) {
+    const std::optional<EditHistory::Change> change = state.history.Undo();
+    if (!change) {
+        return {};
+    }
+    ListBox& list = *controls.list;
+    switch (change->kind) {
+    case EditHistory::Change::Kind::Replace:
+        list.ReplaceLine(change->index, change->before);
+        return {true, change->index};
+    case EditHistory::Change::Kind::Insert:
+        list.DeleteLine(change->index);
+        if (list.Count() == 0) {
+            return {true, std::nullopt};
+        }
+        return {true, change->index == 0 ? 0 : std::min(change->index - 1, list.Count() - 1)};
+    case EditHistory::Change::Kind::Delete:
+        list.InsertLine(change->index, change->before);
+        return {true, change->index};
+    }
+    return {};
+}
+
+HistoryMove RedoChange(const EditorControls& controls, EditorState& state) {
+    const std::optional<EditHistory::Change> change = state.history.Redo();
+    if (!change) {
+        return {};
+    }
+    ListBox& list = *controls.list;
+    switch (change->kind) {
+    case EditHistory::Change::Kind::Replace:
+        list.ReplaceLine(change->index, change->after);
+        return {true, change->index};
+    case EditHistory::Change::Kind::Insert:
+        list.InsertLine(change->index, change->after);
+        return {true, change->index};
+    case EditHistory::Change::Kind::Delete:
+        list.DeleteLine(change->index);
+        if (list.Count() == 0) {
+            return {true, std::nullopt};
+        }
+        return {true, std::min(change->index, list.Count() - 1)};
+    }
+    return {};
 }
 
 } // namespace Tallyforge

@@ -1,16 +1,18 @@
 #pragma once
-// The logic of the handlers that move the selected line into the controls and back:
-// selecting a line, rebuilding it from the twenty field controls, and storing raw edits.
+// The logic of the handlers that move the selected line into the controls and back: selecting a
+// line shows it and changes nothing; a user's change of a field control replaces that field's
+// bytes in the line and no other byte; a raw edit replaces the line. Every change of the list is
+// a step of the undo history.
 
 #include "editor/fieldcontrols.h"
-#include "flags/flagboxes.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
 
+#include "core/edithistory.h"
 #include "record/itemline.h"
 
-#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,37 +30,53 @@ struct EditorControls {
     std::function<void(std::int32_t)> classMaskToBoxes;
     std::function<void(std::int32_t)> placeMaskToBoxes;
     std::function<void()> refreshUpperFlags;
+    std::function<void()> clearUpperFlags;
 };
 
-// The little state the editor keeps across handlers.
-//
-// A selection that fails part way puts back the line it was reading and blanks the controls it
-// did not reach, which would otherwise still show the previously selected line. Until the next
-// selection a rebuild then takes from the controls only the fields the selection reached and
-// those the user has changed since; every other field keeps the value the line itself held (as
-// read when the selection failed, or when the user last edited the raw line). So an edit
-// changes just its field, and nothing of another line can reach this one.
-struct FailedSelection {
-    std::array<bool, kFieldCount> fromControls{};
-    ItemFields kept; // the line's own values, the script whole from its first "{"
-};
-
+// What the editor keeps across handlers.
 struct EditorState {
-    unsigned rebuilds = 0;  // rebuilds composed so far, to tell whether a selection ran any
-    bool clearing = false;  // a failed selection is blanking what it did not reach
-    bool composing = false; // a rebuild is storing its line (not the user editing the raw line)
-    std::optional<FailedSelection> failed;
+    bool showing = false;   // a selection is writing the controls: nothing may reach the list
+    int composingField = 0; // the field whose change is being stored through the raw edit
+    bool rawEdited = false; // the user changed the raw edit since the line was last shown
+    EditHistory history;
 };
 
-// UpdateLineClick: rebuild the selected record line from the controls into the raw edit.
-// `changed` is the control whose change asked for it.
+// The source number under which raw edits of a line merge in the history.
+constexpr int kRawLineSource = 0;
+
+// Whether a selection is writing the controls, so that handlers its writes run change nothing.
+inline bool ShowingLine(const EditorState& state) {
+    return state.showing;
+}
+
+// UpdateLineClick: the field that `changed` shows takes its control's value in the selected
+// record line, every other byte of which stays as it is.
 void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
                          const QObject* changed);
 
 // LEI_ITEMChange: the raw edit's text becomes the selected line.
 void StoreRawLine(const EditorControls& controls, EditorState& state);
 
-// ListBoxIClick: move the selected line into the controls.
+// ListBoxIClick: show the selected line in the controls. Nothing is stored into the list.
 void ShowSelectedLine(const EditorControls& controls, EditorState& state);
+
+// The raw edit lost the focus: after a change by the user the controls show the new line.
+void RawLineLeft(const EditorControls& controls, EditorState& state);
+
+// Line commands, each one step of the history. The index of the line to select afterwards; none
+// when no line is left.
+std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std::size_t index,
+                         std::string text);
+std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
+                                        std::size_t index);
+
+// Undo and redo of the item DB: what changed is applied to the list; the index of the line to
+// select then; none when nothing was there to undo or redo (`acted` false), or no line is left.
+struct HistoryMove {
+    bool acted = false;
+    std::optional<std::size_t> select;
+};
+HistoryMove UndoChange(const EditorControls& controls, EditorState& state);
+HistoryMove RedoChange(const EditorControls& controls, EditorState& state);
 
 } // namespace Tallyforge

@@ -1,5 +1,6 @@
 #include "flags/flagboxes.h"
 
+#include "core/exceptions.h"
 #include "flags/boxtables.h"
 #include "record/inttext.h"
 
@@ -20,6 +21,29 @@ template <std::size_t N> std::array<bool, N> CheckedStates(const std::array<Chec
     return checked;
 }
 
+// The text of a mask edit once box `clicked` of `boxes` has changed: its bit set to the box's
+// state in the edit's value; the mask of all boxes when the edit holds no integer.
+template <std::size_t N>
+std::string MaskTextAfterClick(const std::array<CheckBox*, N>& boxes, const QObject* clicked,
+                               const std::string& text) {
+    std::int32_t mask = 0;
+    for (std::size_t bit = 0; bit < N; ++bit) {
+        if (boxes[bit]->Checked()) {
+            mask |= std::int32_t{1} << bit;
+        }
+    }
+    for (std::size_t bit = 0; bit < N; ++bit) {
+        if (boxes[bit] == clicked) {
+            try {
+                return WithMaskBit(text, static_cast<int>(bit), boxes[bit]->Checked());
+            } catch (const EConvertError&) {
+                break; // the user's click decides what the unreadable text becomes
+            }
+        }
+    }
+    return MaskText(mask);
+}
+
 } // namespace
 
 std::int32_t ClassMaskFromBoxes(const ClassBoxes& boxes) {
@@ -32,8 +56,8 @@ void ClassMaskToBoxes(const ClassBoxes& boxes, std::int32_t mask) {
     }
 }
 
-void ClassBoxClicked(const ClassBoxes& boxes, Edit& job) {
-    job.SetText(MaskText(ClassMaskFromBoxes(boxes)));
+void ClassBoxClicked(const ClassBoxes& boxes, const QObject* clicked, Edit& job) {
+    job.SetText(MaskTextAfterClick(boxes, clicked, job.Text()));
 }
 
 void CheckAllClicked(const CheckBox& checkAll, const ClassBoxes& boxes) {
@@ -54,16 +78,34 @@ void PlaceMaskToBoxes(const PlaceBoxes& boxes, std::int32_t value) {
     }
 }
 
-void PlaceBoxClicked(const PlaceBoxes& boxes, Edit& place) {
-    place.SetText(MaskText(PlaceMaskFromBoxes(boxes)));
+void PlaceBoxClicked(const PlaceBoxes& boxes, const QObject* clicked, Edit& place) {
+    place.SetText(MaskTextAfterClick(boxes, clicked, place.Text()));
 }
 
-void PlaceEditLeft(const Edit& place, const PlaceBoxes& boxes) {
+void PlaceEditLeft(Edit& place, const PlaceBoxes& boxes) {
     const std::string text = place.Text();
     if (text.empty()) {
         return;
     }
+    const std::array<bool, kPlaceBoxCount> before = CheckedStates(boxes);
     PlaceMaskToBoxes(boxes, TextToInt(text));
+    const std::array<bool, kPlaceBoxCount> after = CheckedStates(boxes);
+    if (after == before) {
+        return; // the text stays as typed
+    }
+    // Each changed box set its own bit; a value the boxes cannot show (above 32768) leaves the
+    // others, which now all show set, to be set too, so that the text reads as the boxes do.
+    std::string agreed = place.Text();
+    for (std::size_t bit = 0; bit < after.size(); ++bit) {
+        agreed = WithMaskBit(agreed, static_cast<int>(bit), after[bit]);
+    }
+    place.SetText(agreed);
+}
+
+void ClearUpperFlags(const UpperFlagBoxes& boxes) {
+    for (CheckBox* box : boxes) {
+        box->SetChecked(false);
+    }
 }
 
 void RefreshUpperFlags(const Edit& upper, const UpperFlagBoxes& boxes,

@@ -21,8 +21,10 @@ using UpperFlagBoxes = std::array<CheckBox*, 4>; // index = bit: Baby, Upper, 2-
 std::int32_t ClassMaskFromBoxes(const ClassBoxes& boxes);
 // Bits 0 to 30 in ascending order; bit 31 has no box.
 void ClassMaskToBoxes(const ClassBoxes& boxes, std::int32_t mask);
-// A class box was clicked: the Job text becomes the mask of all boxes (empty for none).
-void ClassBoxClicked(const ClassBoxes& boxes, Edit& job);
+// Class box `clicked` changed: its bit in the Job text takes its state, every other bit and the
+// text's form kept (an empty text is 0, and 0 is written empty). A Job text that is no integer
+// becomes the mask of all boxes.
+void ClassBoxClicked(const ClassBoxes& boxes, const QObject* clicked, Edit& job);
 // Check All was clicked: every class box takes its state, in bit order.
 void CheckAllClicked(const CheckBox& checkAll, const ClassBoxes& boxes);
 
@@ -30,11 +32,15 @@ std::int32_t PlaceMaskFromBoxes(const PlaceBoxes& boxes);
 // Values above 32768 (taken unsigned) check all sixteen boxes; boxes are set in the order
 // of the figure, not in bit order.
 void PlaceMaskToBoxes(const PlaceBoxes& boxes, std::int32_t value);
-// A place box was clicked: the Place text becomes the mask of all boxes (empty for none).
-void PlaceBoxClicked(const PlaceBoxes& boxes, Edit& place);
+// Place box `clicked` changed: the same for the Place text.
+void PlaceBoxClicked(const PlaceBoxes& boxes, const QObject* clicked, Edit& place);
 // The focus left the Place edit: a non-empty text sets the boxes (EConvertError when it is not
-// an integer, and then no box changes).
-void PlaceEditLeft(const Edit& place, const PlaceBoxes& boxes);
+// an integer, and then no box changes). When a box changed, the text's sixteen box bits then
+// read as the boxes show them, its other bits and its form kept.
+void PlaceEditLeft(Edit& place, const PlaceBoxes& boxes);
+
+// All four upper-flag boxes cleared.
+void ClearUpperFlags(const UpperFlagBoxes& boxes);
 
 // Shows the low four bits of the Upper text; each box reads the text afresh. A text that cannot
 // be read fails at the first box, so none changes.

@@ -54,4 +54,11 @@ ItemFields ReadValues(std::string_view line);
 // Twenty values joined by exactly nineteen ',' (values written unchanged; script last).
 std::string ComposeLine(const ItemFields& values);
 
+// The line with field `number` (1 to 20) replaced by `value`, every other byte kept. Field n
+// (1 to 19) is the span that ReadField reads; the script runs from the first "{" to the end,
+// and is empty and at the end in a line without "{". A line whose commas do not reach field n
+// gets the commas it lacks up to nineteen directly before its first "{" (at the end without
+// one), so that the new value is read back as field n and the script stays the script.
+std::string ReplaceField(std::string_view line, int number, std::string_view value);
+
 } // namespace Tallyforge

@@ -42,6 +42,14 @@ void Edit::SetUserMaxLength(int length) {
     input_->SetLimit(length);
 }
 
+void Edit::SetUserRefused(const QString& characters) {
+    input_->SetRefused(characters);
+}
+
+void Edit::SetUserRequiredStart(QChar first) {
+    input_->SetRequiredStart(first);
+}
+
 void Edit::UserEdited() {
     known_ = text();
     DispatchNotify(OnChange, this);

@@ -33,6 +33,10 @@ public:
     // At most `length` bytes entered by the user; text set by the program stays whole. A paste
     // that would go beyond it inserts the whole characters that fit.
     void SetUserMaxLength(int length);
+    // Characters the user may not type or paste into it (those already there stay).
+    void SetUserRefused(const QString& characters);
+    // A non-empty text the user leaves must begin with `first`.
+    void SetUserRequiredStart(QChar first);
 
     Notify OnChange;
     Notify OnExit;

@@ -18,4 +18,14 @@ bool AskYesNo(const QString& text);
 using QuestionDisplay = std::function<bool(const std::string& caption, const std::string& text)>;
 QuestionDisplay SetQuestionDisplay(QuestionDisplay display);
 
+// Asks whether to save changes before they would be dropped, with the buttons "&Save",
+// "&Discard" and "Cancel" (Save the default, Esc and the close button Cancel).
+enum class SaveAnswer { Save, Discard, Cancel };
+SaveAnswer AskSaveDiscardCancel(const QString& text);
+
+// What actually asks that; as for SetQuestionDisplay.
+using SaveQuestionDisplay =
+    std::function<SaveAnswer(const std::string& caption, const std::string& text)>;
+SaveQuestionDisplay SetSaveQuestionDisplay(SaveQuestionDisplay display);
+
 } // namespace Tallyforge

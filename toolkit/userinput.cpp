@@ -114,6 +114,16 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
     if (HoldsSubstitute(inserted) && !dropFromInside && !OwnClipboard::Instance().Holds(inserted)) {
         return Refuse(); // a substitute from outside: it would stand for a byte nobody had
     }
+    if (std::any_of(inserted.begin(), inserted.end(),
+                    [this](QChar c) { return refused_.contains(c); })) {
+        return Refuse();
+    }
+    if (!requiredStart_.isNull() && !input.isEmpty() && input[0] != requiredStart_) {
+        return Refuse();
+    }
+    if (const std::optional<std::string> bytes = BytesOf(input); !bytes || ToQt(*bytes) != input) {
+        return Refuse(); // the bytes would read back as other characters
+    }
     if (limit_ < 0 || before_ == nullptr) {
         return Acceptable;
     }

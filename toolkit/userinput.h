@@ -11,9 +11,15 @@
 // - under a length limit in bytes, a change that would make the text longer than the limit
 //   inserts the whole characters that fit, and is refused when none fits. A change that
 //   shortens a text the program made longer than the limit is taken.
+// - a change whose text, turned into bytes and shown again, is not that same text is refused
+//   (after a lone lead byte of a double-byte code page a typed character would join it and
+//   read back as another one);
+// - characters an edit is told to refuse are refused where the change inserts them, and an
+//   edit told so refuses a non-empty text that does not begin with its required character.
 // A refused change beeps. Text the program sets is taken as it is: the edit is unmodified
 // while it validates that.
 
+#include <QString>
 #include <QValidator>
 
 class QLineEdit;
@@ -27,6 +33,8 @@ public:
     UserInput(QLineEdit* edit, const QString* before);
 
     void SetLimit(int bytes) { limit_ = bytes; }
+    void SetRefused(const QString& characters) { refused_ = characters; }
+    void SetRequiredStart(QChar first) { requiredStart_ = first; }
 
     State validate(QString& input, int& cursor) const override;
 
@@ -36,6 +44,8 @@ private:
     QLineEdit* edit_;
     const QString* before_;
     int limit_ = -1; // none
+    QString refused_;
+    QChar requiredStart_; // null: none
 };
 
 // Sets a text limit that no program text can reach, in place of Qt's default of 32,767

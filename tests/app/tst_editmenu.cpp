@@ -142,6 +142,9 @@ private slots:
             QKeySequence key;
         };
         const Entry expected[] = {
+            {form.ActionUndo, "ActionUndo", "&Undo", QKeySequence("Ctrl+Z")},
+            {form.ActionRedo, "ActionRedo", "&Redo", QKeySequence("Ctrl+Y")},
+            {nullptr, "", "", {}},
             {form.ActionFind, "ActionFind", "&Find...", QKeySequence("Ctrl+F")},
             {form.ActionFindNext, "ActionFindNext", "Find &Next", QKeySequence("F3")},
             {form.ActionFindPrevious, "ActionFindPrevious", "Find &Previous",
@@ -155,8 +158,8 @@ private slots:
             {form.ActionDeleteLine, "ActionDeleteLine", "De&lete Line", QKeySequence("Del")},
         };
         const QList<QAction*> entries = form.Edit1->actions();
-        QCOMPARE(entries.size(), 8);
-        for (int i = 0; i < 8; ++i) {
+        QCOMPARE(entries.size(), 11);
+        for (int i = 0; i < 11; ++i) {
             if (expected[i].action == nullptr) {
                 QVERIFY(entries[i]->isSeparator());
                 continue;
@@ -166,6 +169,8 @@ private slots:
             QCOMPARE(entries[i]->text(), QString(expected[i].caption));
             QCOMPARE(entries[i]->shortcut(), expected[i].key);
         }
+        QCOMPARE(form.ActionRedo->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")}));
         QCOMPARE(form.ListBoxI->contextMenuPolicy(), Qt::ActionsContextMenu);
         QCOMPARE(form.ListBoxI->actions(),
                  (QList<QAction*>{form.ActionInsertLine, form.ActionDuplicateLine,

@@ -44,8 +44,8 @@ class TestFlagWidgets : public QObject {
 
 private slots:
     // A user click on a class or place box with a record line selected: the box toggles and
-    // its edit, and with it the line, takes the mask of its group. Disabled boxes ignore the
-    // click but still count in the mask.
+    // its bit in its edit's value, and with it in the line, takes its state; the other bits and
+    // the text's form stay. Disabled boxes ignore the click.
     void boxClick_data() {
         QTest::addColumn<QString>("job");   // of the selected line
         QTest::addColumn<QString>("place"); // of the selected line
@@ -75,11 +75,21 @@ private slots:
                                                 << ""
                                                 << "CBI_0" << true << "1073741825"
                                                 << "";
-        QTest::newRow("typed Job replaced by the mask") << "1"
+        QTest::newRow("typed Job keeps its other bits") << "1"
                                                         << ""
                                                         << "5"
-                                                        << "CBI_1" << true << "3"
+                                                        << "CBI_1" << true << "7"
                                                         << "";
+        QTest::newRow("hex Job with bit 31 keeps its form") << "0xFFFFFFFF"
+                                                            << ""
+                                                            << ""
+                                                            << "CBI_0" << false << "0xFFFFFFFE"
+                                                            << "";
+        QTest::newRow("hex Place grows its digits") << ""
+                                                    << "$8"
+                                                    << ""
+                                                    << "CBI_E0" << true << ""
+                                                    << "$108";
         QTest::newRow("disabled CBI_29 ignores the click") << "1"
                                                            << ""
                                                            << ""
@@ -271,12 +281,16 @@ private slots:
         QTest::newRow("40000") << "1"
                                << "40000"
                                << "Tab" << 65535 << "65535" << none;
+        // The bits no box shows stay.
         QTest::newRow("-1") << ""
                             << "-1"
-                            << "Tab" << 65535 << "65535" << none;
+                            << "Tab" << 65535 << "-1" << none;
         QTest::newRow("0xFFFFFFFF") << ""
                                     << "0xFFFFFFFF"
-                                    << "Tab" << 65535 << "65535" << none;
+                                    << "Tab" << 65535 << "0xFFFFFFFF" << none;
+        QTest::newRow("0x10000 and a box") << "1"
+                                           << "0x10001"
+                                           << "Tab" << 65535 << "0x1FFFF" << none;
         QTest::newRow("1024: a disabled box") << ""
                                               << "1024"
                                               << "Tab" << 1024 << "1024" << none;
@@ -289,15 +303,15 @@ private slots:
         QTest::newRow("0x10 already shown stays") << "16"
                                                   << "0x10"
                                                   << "Tab" << 16 << "0x10" << none;
-        QTest::newRow("0x10 changes a box") << ""
-                                            << "0x10"
-                                            << "Tab" << 16 << "16" << none;
+        QTest::newRow("0x10 changes a box, not the text") << ""
+                                                          << "0x10"
+                                                          << "Tab" << 16 << "0x10" << none;
         QTest::newRow("0x100 already shown stays") << "256"
                                                    << "0x100"
                                                    << "Tab" << 256 << "0x100" << none;
         QTest::newRow("0x10, click on an edit") << "256"
                                                 << "0x10"
-                                                << "LEI_ID" << 16 << "16" << none;
+                                                << "LEI_ID" << 16 << "0x10" << none;
         QTest::newRow("abc") << "3"
                              << "abc"
                              << "Tab" << 3 << "abc"
@@ -353,7 +367,8 @@ private slots:
     }
 
     // A click on another list line moves the focus out of the Place edit before the list acts
-    // on the press: the text is applied to the line it was typed for, then the new line is
+    // on the press: the text is applied to the boxes while the line it was typed for is still
+    // selected (the text stays, as the boxes changed none of its bits), then the new line is
     // selected and shown.
     void placeTextAppliedBeforeNewLineSelected() {
         FormFixture fixture;
@@ -366,7 +381,7 @@ private slots:
 
         fixture.clickLine(1);
 
-        QCOMPARE(fixture.line(0), Record("", "0", "16"));
+        QCOMPARE(fixture.line(0), Record("", "0", "0x10"));
         QCOMPARE(form.ListBoxI->ItemIndex(), 1);
         QCOMPARE(fixture.line(1), Record("", "0", "34", "502"));
         QCOMPARE(Text(form.LEI_LOC), "34");
@@ -375,8 +390,8 @@ private slots:
     }
 
     // Selecting a record line refreshes the four upper-flag boxes from its Upper field; a text
-    // that cannot be read is reported and leaves them showing the line selected before (Upper
-    // "5": "2-1" and "Baby"), and so does a comment line.
+    // that cannot be read is reported and clears them, and so does a comment line: nothing of
+    // the line selected before (Upper "5": "2-1" and "Baby") stays.
     void upperFlags_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("expUpper"); // the Upper edit afterwards
@@ -395,13 +410,13 @@ private slots:
         QTest::newRow("x1F") << rec("x1F") << "x1F" << 15 << none;
         QTest::newRow("True") << rec("True") << "True" << 1 << none;
         QTest::newRow("false") << rec("false") << "false" << 0 << none;
-        QTest::newRow("abc") << rec("abc") << "abc" << 5
+        QTest::newRow("abc") << rec("abc") << "abc" << 0
                              << "Could not convert variant of type (String) into type (Boolean)";
         QTest::newRow("99999999999")
-            << rec("99999999999") << "99999999999" << 5
+            << rec("99999999999") << "99999999999" << 0
             << "Overflow while converting variant of type (String) into type (Integer)";
         QTest::newRow("comment line") << "// shields"
-                                      << "" << 5 << none;
+                                      << "" << 0 << none;
     }
 
     void upperFlags() {

@@ -249,13 +249,15 @@ private slots:
         const Entry expected[] = {{form.LoadthewholeDB1, "ActionLoadDB", "&Load Item DB"},
                                   {form.SaveDB1, "ActionSaveDB", "&Save Item DB"},
                                   {form.Exit1, "Exit1", "E&xit"}};
+        const QList<QKeySequence> keys[] = {
+            {QKeySequence(Qt::CTRL | Qt::Key_O)}, {QKeySequence(Qt::CTRL | Qt::Key_S)}, {}};
         const QList<QAction*> entries = form.File1->actions();
         QCOMPARE(entries.size(), 3); // no separators either
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(entries[i], expected[i].action);
             QCOMPARE(entries[i]->objectName(), QString(expected[i].name));
             QCOMPARE(entries[i]->text(), QString(expected[i].caption));
-            QVERIFY(entries[i]->shortcuts().isEmpty());
+            QCOMPARE(entries[i]->shortcuts(), keys[i]);
             QVERIFY(entries[i]->isEnabled());
             QVERIFY(entries[i]->isVisible());
         }
@@ -480,9 +482,9 @@ private slots:
         QTest::newRow("ID has no limit")
             << "LEI_ID" << false << letters + letters << letters + letters;
         QTest::newRow("SCRIPT has no limit")
-            << "LEI_SCRIPT" << false << letters + letters << letters + letters;
+            << "LEI_SCRIPT" << false << "{" + letters + letters << "{" + letters + letters;
         QTest::newRow("SCRIPT takes a paste whole")
-            << "LEI_SCRIPT" << true << QString(30, 'p') << QString(30, 'p');
+            << "LEI_SCRIPT" << true << "{" + QString(30, 'p') << "{" + QString(30, 'p');
     }
     void typingLimit() {
         QFETCH(QString, edit);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 
 #include <QSignalSpy>
 #include <QTimer>
@@ -345,40 +346,82 @@ private slots:
         ::unlink(path.Native().constData()); // Qt's clean-up of the folder does not see it
     }
 
-    // "E&xit" and the window's close button end the event loop at once: no question, nothing
-    // saved, even with an edit that was not saved.
-    void exitAsksNothing_data() {
+    // "E&xit" and the window's close button: with unsaved changes they ask first, once per
+    // attempt. Save saves as the menu does and ends, Discard ends without saving, Cancel keeps
+    // the window (the test then asks again, answered by the next answer). Without changes, or
+    // once the changes are undone, nothing is asked.
+    void exitAsksAboutChanges_data() {
         QTest::addColumn<bool>("byCloseButton");
-        QTest::newRow("Exit menu entry") << false;
-        QTest::newRow("close button") << true;
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<bool>("undone");
+        QTest::addColumn<QList<int>>("answers"); // SaveAnswer, one per attempt
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<bool>("saved");
+        const QList<int> save{int(SaveAnswer::Save)};
+        const QList<int> discard{int(SaveAnswer::Discard)};
+        const QList<int> cancelThenDiscard{int(SaveAnswer::Cancel), int(SaveAnswer::Discard)};
+        for (const bool button : {false, true}) {
+            const char* by = button ? "close button" : "Exit";
+            auto row = [by, button](const char* name) {
+                return &(QTest::newRow(qPrintable(QString("%1: %2").arg(by, name))) << button);
+            };
+            *row("unchanged") << false << false << QList<int>{} << 0 << false;
+            *row("undone to the load") << true << true << QList<int>{} << 0 << false;
+            *row("Save") << true << false << save << 1 << true;
+            *row("Discard") << true << false << discard << 1 << false;
+            *row("Cancel, then Discard") << true << false << cancelThenDiscard << 2 << false;
+        }
     }
-    void exitAsksNothing() {
+    void exitAsksAboutChanges() {
         QFETCH(bool, byCloseButton);
+        QFETCH(bool, edited);
+        QFETCH(bool, undone);
+        QFETCH(QList<int>, answers);
+        QFETCH(int, questions);
+        QFETCH(bool, saved);
         FormFixture f;
         f.load({kFirst});
         const QString loaded = f.dir.filePath("load.txt");
         const QByteArray onDisk = readFile(loaded);
         QVERIFY(f.show());
         f.clickLine(0);
-        QTest::mouseClick(f.form->LEI_ID, Qt::LeftButton);
-        QTest::keyClicks(f.form->LEI_ID, "9");
-        QVERIFY(f.line(0) != std::string(kFirst));
+        if (edited) {
+            QTest::mouseClick(f.form->LEI_ID, Qt::LeftButton);
+            QTest::keyClicks(f.form->LEI_ID, "9");
+            QVERIFY(f.line(0) != std::string(kFirst));
+        }
+        if (undone) {
+            f.form->ActionUndo->trigger();
+            QCOMPARE(f.line(0), std::string(kFirst));
+        }
+        for (const int answer : answers) {
+            f.saveAnswers.push_back(static_cast<SaveAnswer>(answer));
+        }
+        const QString savedAs = f.dir.filePath("saved.txt");
+        f.save->Next(savedAs);
 
         QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
-        QStringList questions;
-        QTimer::singleShot(0, f.form.get(), [&] {
+        int attempts = 0;
+        std::function<void()> attempt = [&] {
+            ++attempts;
             if (byCloseButton) {
                 f.form->windowHandle()->close(); // the platform's close request
             } else {
                 f.form->Exit1->trigger();
             }
-        });
-        // Should the program wait for an answer instead, note what it showed and give up.
+            if (f.form->isVisible() && attempts < 5) {
+                QVERIFY(quitting.isEmpty());
+                QTimer::singleShot(0, f.form.get(), attempt); // the user tries again
+            }
+        };
+        QTimer::singleShot(0, f.form.get(), attempt);
+        // Should the program wait for an answer of its own instead, note it and give up.
+        QStringList modals;
         QTimer guard;
         guard.setSingleShot(true);
-        connect(&guard, &QTimer::timeout, [&questions] {
+        connect(&guard, &QTimer::timeout, [&modals] {
             if (QWidget* modal = QApplication::activeModalWidget()) {
-                questions << modal->metaObject()->className();
+                modals << modal->metaObject()->className();
                 modal->close();
             }
             QApplication::exit(1);
@@ -388,11 +431,17 @@ private slots:
         guard.stop();
 
         QCOMPARE(code, 0);
-        QCOMPARE(questions, QStringList());
+        QCOMPARE(modals, QStringList());
         QCOMPARE(quitting.count(), 1);
         QVERIFY(!f.form->isVisible());
+        QCOMPARE(f.questionList(),
+                 QStringList(questions, "Save changes to the item DB before closing?"));
         QCOMPARE(readFile(loaded), onDisk);
-        QCOMPARE(f.save->Executions(), 0);
+        QCOMPARE(f.save->Executions(), saved ? 1 : 0);
+        if (saved) {
+            QCOMPARE(readFile(savedAs), QByteArray::fromStdString(f.line(0)) + "\r\n");
+            QVERIFY(!f.form->ItemDbChanged());
+        }
         QVERIFY(f.reports.empty());
     }
 };

@@ -106,8 +106,8 @@ private slots:
         QCOMPARE(f.form->CBI_SEX->ItemIndex(), sex);
     }
 
-    // A comment or empty line is shown with blank fields and cleared class and place boxes,
-    // and nothing in the list changes; the upper-flag boxes and Check All keep their states.
+    // A comment or empty line is shown with blank fields and cleared class, place and
+    // upper-flag boxes, and nothing in the list changes; Check All keeps its state.
     void commentOrEmptyLine_data() {
         QTest::addColumn<QByteArray>("comment");
         QTest::newRow("comment") << QByteArray("// remark, with commas, {and a brace}");
@@ -139,7 +139,7 @@ private slots:
         QVERIFY(f.form->CBI_CHECKALL->Checked());
         const std::array<CheckBox*, 4> upper{f.form->CBI_L21, f.form->CBI_L22, f.form->CBI_U,
                                              f.form->CBI_B};
-        QVERIFY(states(upper) == std::vector<bool>(4, true));
+        QVERIFY(states(upper) == std::vector<bool>(4, false));
 
         // Field edits and box clicks now change only their controls.
         retype(f.form->LEI_PRICE, "77");
@@ -153,16 +153,16 @@ private slots:
         QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
     }
 
-    // Every key press in a field edit rebuilds the line, and every key press in the raw edit
-    // stores it; a "," typed into a field stays, giving the line a twentieth comma.
+    // Every key press in a field edit writes its field, and every key press in the raw edit
+    // stores the line; a "," typed into a field is refused, as it would move every later field.
     void everyKeyStores_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QByteArrayList>("expected"); // the line after each key
         QTest::newRow("Price") << "LEI_PRICE"
                                << "7,\b\b"
-                               << QByteArrayList{capWithPrice("1007"), capWithPrice("1007,"),
-                                                 capWithPrice("1007"), capWithPrice("100")};
+                               << QByteArrayList{capWithPrice("1007"), capWithPrice("1007"),
+                                                 capWithPrice("100"), capWithPrice("10")};
         QTest::newRow("raw line") << "LEI_ITEM"
                                   << "ab\b"
                                   << QByteArrayList{QByteArray(kCap) + "a", QByteArray(kCap) + "ab",
@@ -188,8 +188,9 @@ private slots:
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
     }
 
-    // A "/" typed at the start of the raw text makes the line a comment: field edits, box
-    // clicks and drop-down changes then leave it alone, while raw edits still store.
+    // A "/" typed at the start of the raw text makes the line a comment, which the controls
+    // show once the raw edit loses the focus: field edits, box clicks and drop-down changes
+    // then leave it alone, while raw edits still store.
     void slashMakesComment() {
         FormFixture f;
         start(f, {kCap, kHood}, 0);
@@ -204,7 +205,7 @@ private slots:
         clickOn(f.form->CBI_TYPE);
         pressKeys(QString("\b"));
         QCOMPARE(f.form->LEI_ID->Text(), "99");
-        QCOMPARE(f.form->LEI_JOB->Text(), "35");
+        QCOMPARE(f.form->LEI_JOB->Text(), "32"); // the comment cleared the boxes
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
         QCOMPARE(bytes(f.line(0)), comment);
         QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
@@ -214,19 +215,19 @@ private slots:
         QCOMPARE(bytes(f.line(1)), QByteArray(kHood));
     }
 
-    // Typing into the Job edit changes the line but no box; a class box click then writes the
-    // mask of the boxes over the typed text.
+    // Typing into the Job edit changes the line but no box; a class box click then sets its
+    // own bit in the typed value, and no other.
     void classBoxAfterTypedJob() {
         FormFixture f;
         start(f, {kCap}, 0);
-        retype(f.form->LEI_JOB, "5");
-        QCOMPARE(bytes(f.line(0)), capWithJob("5"));
+        retype(f.form->LEI_JOB, "8");
+        QCOMPARE(bytes(f.line(0)), capWithJob("8"));
         QVERIFY(f.form->CBI_Class[0]->Checked() && f.form->CBI_Class[1]->Checked());
         QVERIFY(!f.form->CBI_Class[2]->Checked());
 
         clickBox(f.form->CBI_Class[2]); // "Mage"
-        QCOMPARE(f.form->LEI_JOB->Text(), "7");
-        QCOMPARE(bytes(f.line(0)), capWithJob("7"));
+        QCOMPARE(f.form->LEI_JOB->Text(), "12");
+        QCOMPARE(bytes(f.line(0)), capWithJob("12"));
     }
 
     // The drop-downs put the selected index into the line, never their text.
@@ -302,7 +303,7 @@ private slots:
 
         QCOMPARE(f.form->LEI_NAME->Text(), "Zed");
         QCOMPARE(f.form->LEI_JOB->Text(), "1");
-        QCOMPARE(f.form->LEI_LOC->Text(), "3");
+        QCOMPARE(f.form->LEI_LOC->Text(), "0x3"); // the boxes changed its bits, not its form
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), 7);
         QCOMPARE(f.form->LEI_ITEM->Text(), "raw text");
         QVERIFY(allLines(f) == before);

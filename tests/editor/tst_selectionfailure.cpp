@@ -1,6 +1,6 @@
 // A selection that stops at a field it cannot convert: the error is reported, the line keeps
-// exactly its text from before the selection, nothing the user does afterwards carries the
-// previously shown line's values into it, and a field edit changes just its own field.
+// exactly its text, the controls show nothing of the previously shown line, and a field edit
+// changes just its own field.
 
 #include "tests/editor/editordriver.h"
 
@@ -97,15 +97,16 @@ void expectLineKeptAndOthersCleared(FormFixture& f, const FailedCase& c) {
     QCOMPARE(PlaceMaskFromBoxes(f.form->CBI_Place), 0);
 }
 
-// A raw edit still stores, and clicking the line again reads it again: the same failure, the
-// line kept. `edited` receives the edited line.
+// A raw edit still stores. Clicking the line again shows it twice, once as the raw edit loses
+// the focus and once as the click selects it: the same failure each time, the line kept.
+// `edited` receives the edited line.
 void expectRawEditStored(FormFixture& f, const FailedCase& c, QByteArray& edited) {
     typeAtEnd(f.form->LEI_ITEM, "!");
     edited = bytes(f.form->LEI_ITEM->Text());
     QCOMPARE(edited, c.line + '!');
     QCOMPARE(bytes(f.line(1)), edited);
     f.clickLine(1);
-    QCOMPARE(reportsText(f), c.report + '\n' + c.report + '\n');
+    QCOMPARE(reportsText(f), c.report + '\n' + c.report + '\n' + c.report + '\n');
     QCOMPARE(bytes(f.line(1)), edited);
 }
 
@@ -145,7 +146,7 @@ void expectMendedLineReadWhole(FormFixture& f, const FailedCase& c) {
     retype(f.form->LEI_ITEM, QString::fromLatin1(mended));
     QCOMPARE(bytes(f.line(1)), mended);
     f.clickLine(1);
-    QCOMPARE(f.reports.size(), std::size_t(2));
+    QCOMPARE(f.reports.size(), std::size_t(3));
     QCOMPARE(bytes(f.line(1)), mended);
     QCOMPARE(shown(*f.form)[19], kSelected[19]);
     retype(f.form->LEI_VIEW, "55");
@@ -158,7 +159,7 @@ void expectMendedLineReadWhole(FormFixture& f, const FailedCase& c) {
     QByteArrayList previousEdited = kPrevious;
     previousEdited[18] = "66";
     QCOMPARE(bytes(f.line(0)), join(previousEdited));
-    QCOMPARE(f.reports.size(), std::size_t(2));
+    QCOMPARE(f.reports.size(), std::size_t(3));
 }
 
 } // namespace
@@ -212,10 +213,10 @@ private slots:
         expectMendedLineReadWhole(f, c);
     }
 
-    // The fields a failed selection did not read keep the line's own values, as read once: a
-    // "{" inside a field makes the script start there, but editing field after field does not
-    // make the line grow. A raw edit becomes the line's own text for the fields that neither the
-    // selection reached (ID, NAME, JNAME here) nor the user edited.
+    // After a failed selection a field edit writes its own field: a "{" inside a field makes
+    // the script start there, but editing field after field does not make the line grow. Once a
+    // raw edit has mended the line, leaving the raw edit shows it, and field edits go on from
+    // there.
     void fieldEditsKeepTheLinesOwnValues() {
         const std::string line = "300,Brace{Name,J,abc,5,6,7,8,9,10,11,,0,2,,,,,,{s}";
         FormFixture f;
@@ -225,17 +226,17 @@ private slots:
         QCOMPARE(reportsText(f), QByteArray("'abc' is not a valid integer value.\n"));
         QCOMPARE(f.line(0), line);
 
-        const std::string script = "{Name,J,abc,5,6,7,8,9,10,11,,0,2,,,,,,{s}";
         typeAtEnd(f.form->LEI_PRICE, "x");
-        QCOMPARE(f.line(0), "300,Brace{Name,J,abc,x,6,7,8,9,10,11,,0,2,,,,,," + script);
+        QCOMPARE(f.line(0), "300,Brace{Name,J,abc,x,6,7,8,9,10,11,,0,2,,,,,,{s}");
         typeAtEnd(f.form->LEI_PRICE, "y");
         typeAtEnd(f.form->LEI_WLV, "3");
-        QCOMPARE(f.line(0), "300,Brace{Name,J,abc,xy,6,7,8,9,10,11,,0,2,,3,,,," + script);
+        QCOMPARE(f.line(0), "300,Brace{Name,J,abc,xy,6,7,8,9,10,11,,0,2,,3,,,,{s}");
 
         retype(f.form->LEI_ITEM, "300,Plain,J,4,5,6,7,8,9,10,11,,0,2,,,,,,{t}");
         typeAtEnd(f.form->LEI_ELV, "9");
         QCOMPARE(QByteArray::fromStdString(f.line(0)),
-                 QByteArray("300,Brace{Name,J,4,xy,6,7,8,9,10,11,,0,2,,3,9,,,{t}"));
+                 QByteArray("300,Plain,J,4,5,6,7,8,9,10,11,,0,2,,,9,,,{t}"));
+        QCOMPARE(f.form->LEI_PRICE->Text(), std::string("5"));
         QCOMPARE(f.reports.size(), std::size_t(1));
     }
 };

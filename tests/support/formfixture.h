@@ -25,6 +25,7 @@ struct FormFixture {
     std::vector<std::string> reports;   // error reports, as shown (full-stop rule applied)
     std::vector<std::string> questions; // questions asked, as shown
     std::deque<bool> answers;           // the user's answers to them, Yes true; none left: No
+    std::deque<SaveAnswer> saveAnswers; // answers to "Save changes ...?"; none left: Cancel
     std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
 
@@ -41,6 +42,15 @@ struct FormFixture {
             answers.pop_front();
             return yes;
         });
+        SetSaveQuestionDisplay([this](const std::string&, const std::string& text) {
+            questions.push_back(text);
+            if (saveAnswers.empty()) {
+                return SaveAnswer::Cancel;
+            }
+            const SaveAnswer answer = saveAnswers.front();
+            saveAnswers.pop_front();
+            return answer;
+        });
         auto openDialog = std::make_unique<ScriptedFileDialog>();
         auto saveDialog = std::make_unique<ScriptedFileDialog>();
         open = openDialog.get();
@@ -55,6 +65,7 @@ struct FormFixture {
     ~FormFixture() {
         SetErrorReportDisplay(nullptr);
         SetQuestionDisplay(nullptr);
+        SetSaveQuestionDisplay(nullptr);
     }
 
     // The error reports as text, for comparing with QStringList literals.
