@@ -343,11 +343,23 @@ private:
         if (list_->Line(static_cast<std::size_t>(second)) != selectedBefore) {
             throw std::runtime_error("typing and removing did not give the line back");
         }
-        // Every click checks or clears all 31 class boxes: 31 rebuilds.
+        // Every click checks or clears all 31 class boxes: each sets its bit of the Job field,
+        // 31 writes of the line that make one step of the history.
         out("check_all_ms", sampled([&](int) {
                 QTest::mouseClick(form_->CBI_CHECKALL, Qt::LeftButton, {},
                                   form_->CBI_CHECKALL->rect().center());
             }));
+        // Undo of a field edit: a digit typed into Price is taken back, which selects and shows
+        // the line again. Between the samples a digit is typed anew, a step of its own.
+        const std::string beforeUndo(list_->Line(static_cast<std::size_t>(second)));
+        form_->LEI_PRICE->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(form_->LEI_PRICE, Qt::Key_7);
+        out("undo_field_ms", alternating([&] { form_->ActionUndo->trigger(); },
+                                         [&] { QTest::keyClick(form_->LEI_PRICE, Qt::Key_7); }));
+        form_->ActionUndo->trigger();
+        if (list_->Line(static_cast<std::size_t>(second)) != beforeUndo) {
+            throw std::runtime_error("undo did not give the line back");
+        }
 
         // The jump alone, as the view does it: SetItemIndex selects the last line and scrolls
         // there, without reading it. The first line is selected the same way between samples.

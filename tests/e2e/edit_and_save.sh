@@ -104,10 +104,10 @@ settle
 xdotool key x
 expect_exit_zero
 
-# Selecting the record put it in the editor's form (all class bits from 0xFFFFFFFF, Job
-# 2147483647); the Price edit and unticking Novice (bit 0) give the line below. Every other
-# line is saved as it was loaded, each ending in CR LF.
-edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483646,7,2,,,,,,{ restore hp,40,55; }'
+# Selecting the record changed nothing in it; the Price edit and unticking Novice (bit 0 of
+# 0xFFFFFFFF, its form kept) give the line below. Every other line is saved as it was loaded,
+# each ending in CR LF.
+edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,0xFFFFFFFE,7,2,,,,,,{ restore hp,40,55; }'
 expect_saved "$work/loaded.txt" "$saved" 4 "$edited"
 cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
 echo "PASS: the saved file holds the edit"

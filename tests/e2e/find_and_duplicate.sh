@@ -109,9 +109,9 @@ settle
 xdotool key x
 expect_exit_zero
 
-# Selecting the found record put it in the editor's form (Job 2147483647 from 0xFFFFFFFF);
-# its copy follows it with the new ID. Every other line is saved as it was loaded.
-found='30001,Moonpetal_Tonic,Moonpetal Tonic,0,40,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }'
+# Finding the record changed nothing in it; its copy follows it with the new ID. Every other
+# line is saved as it was loaded.
+found='30001,Moonpetal_Tonic,Moonpetal Tonic,0,40,20,7,,,,,0xFFFFFFFF,7,2,,,,,,{ restore hp,40,55; }'
 expected=$work/expected.txt
 awk -v a="$found" -v b="30100${found#30001}" \
     'NR == 4 { print a "\r"; print b "\r"; next } { print }' "$items" >"$expected"

@@ -228,6 +228,51 @@ private slots:
         QCOMPARE(counting.beeps, 2);
     }
 
+    // After a lone lead byte (a name cut by another tool) a typed character, or a deletion
+    // that brings the next byte to it, would pair with it: the bytes would read back as other
+    // characters than the ones shown, so the change is refused and no byte changes.
+    void loneLeadByteTakesNothingThatWouldPair_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("keys"); // typed at the end; '\b' is Backspace, '<' Left
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<int>("beeps");
+        const QString ga = QString::fromUtf8("가");
+        QTest::newRow("Hangul typed after it")
+            << QByteArray("\xbc\xf6\xb0") << ga << QByteArray("\xbc\xf6\xb0") << 1;
+        QTest::newRow("a letter typed after it is no trail byte")
+            << QByteArray("\xbc\xf6\xb0") << "!" << QByteArray("\xbc\xf6\xb0!") << 0;
+        QTest::newRow("deleting what stands between it and a trail byte")
+            << QByteArray("\xb0 \xa1") << "<\b" << QByteArray("\xb0 \xa1") << 1;
+        QTest::newRow("deleting the lone lead byte itself")
+            << QByteArray("\xbc\xf6\xb0") << "\b" << QByteArray("\xbc\xf6") << 0;
+    }
+    void loneLeadByteTakesNothingThatWouldPair() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, keys);
+        QFETCH(QByteArray, expected);
+        QFETCH(int, beeps);
+        ChooseLocale("ko_KR.UTF-8");
+        FormFixture f;
+        f.load({Record(name.toStdString(), "Jn")});
+        QVERIFY(f.show());
+        f.clickLine(0);
+        clickOn(f.form->LEI_NAME);
+        QTest::keyClick(f.form->LEI_NAME, Qt::Key_End);
+        Counting counting;
+        for (const QChar key : keys) {
+            if (key == u'\b') {
+                QTest::keyClick(f.form->LEI_NAME, Qt::Key_Backspace);
+            } else if (key == u'<') {
+                QTest::keyClick(f.form->LEI_NAME, Qt::Key_Left);
+            } else {
+                typeKey(f.form->LEI_NAME, QString(key));
+            }
+        }
+        QCOMPARE(bytes(f.line(0)), bytes(Record(expected.toStdString(), "Jn")));
+        QCOMPARE(counting.beeps, beeps);
+        QCOMPARE(f.form->LEI_NAME->text(), ToQt(expected.toStdString()));
+    }
+
     // A message that quotes a line shows the line's characters.
     void errorReportShowsTheCodePagesCharacters() {
         ChooseLocale("ko_KR.UTF-8");

@@ -131,9 +131,9 @@ settle
 xdotool key x
 expect_exit_zero
 
-# The Price edit gives the line below; every other line is saved as it was loaded, each
-# ending in CR LF.
-edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,2147483647,7,2,,,,,,{ restore hp,40,55; }'
+# The Price edit gives the line below, the rest of it as it was; every other line is saved as
+# it was loaded, each ending in CR LF.
+edited='30001,Moonpetal_Tonic,Moonpetal Tonic,0,777,20,7,,,,,0xFFFFFFFF,7,2,,,,,,{ restore hp,40,55; }'
 [ -n "$edited_file" ] && edited=$(<"$edited_file")
 expect_saved "$work/loaded.txt" "$saved" 4 "$edited"
 cmp -s "$work/loaded.txt" "$copy" || fail "the loaded file was changed"
