@@ -1,10 +1,16 @@
 // A long random session of user actions on a real main window, checking after every action
-// what must always hold, whatever the user did before: the list keeps its length, only the
-// selected line changes, the raw edit shows the selected line, field edits leave a record line
-// in the editor's form, comments change only by raw edits, a failed selection leaves its line
-// as it was and afterwards lets a field change only to what its control shows, and saving then
-// loading gives the same list. No line ever holds a line break, whatever is pasted, and a
-// selection that succeeds keeps every free-text field and the script of a well-formed line.
+// what must always hold, whatever the user did before:
+// - the list keeps its length and no line ever holds a line break, whatever is pasted;
+// - a selection (a click, a list key, an undo, the raw edit's leave) only shows its line: no
+//   line of the list changes, LEI_ITEM shows the line, and the controls then depend on that line
+//   alone: a record line shows its own texts, a comment line clears them, and a selection that
+//   fails shows the fields it reached and blanks the rest;
+// - a field edit changes at most the selected record line, and there only the bytes of the
+//   field it edited, which then hold the control's value; a raw edit changes only the selected
+//   line, to LEI_ITEM's text;
+// - a report comes only from a conversion failed by a selection or by the Place edit's leave;
+// - Undo takes back one line at a time and Redo puts it back, undoing everything gives the list
+//   as last loaded, and saving then loading gives the same list.
 //
 // The sequence is drawn from a seed, printed at the start; TF_SESSION_SEED replays one and
 // TF_SESSION_ACTIONS changes the length. A failure names the seed, the action and the ones
@@ -12,18 +18,22 @@
 
 #include "tests/editor/editordriver.h"
 
+#include "flags/masks.h"
+#include "record/inttext.h"
 #include "record/scan.h"
+#include "toolkit/beep.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
-#include <set>
 
 using namespace Tallyforge;
 
@@ -79,69 +89,46 @@ bool IsComment(const std::string& line) {
     return line.empty() || line[0] == '/';
 }
 
-std::string Composed(const TForm1& form) {
-    const std::vector<std::string> values = fieldorder::Values(form);
-    std::string line;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        line += values[i];
-        if (i + 1 < values.size()) {
-            line += ',';
-        }
-    }
-    return line;
-}
-
-// After a failed selection a field of the line may change only to what its control shows:
-// true when `line` is `base`, or twenty values joined by nineteen commas each of which is
-// either the field `base` holds (the script whole, from its first brace) or its control's value.
-bool KeepsOrTakesFromControls(const std::string& line, const std::string& base,
-                              const TForm1& form) {
-    if (line == base) {
-        return true;
-    }
-    const std::vector<std::string> controls = fieldorder::Values(form);
-    std::vector<std::string> kept(controls.size());
-    for (std::size_t n = 0; n + 1 < kept.size(); ++n) {
-        kept[n] = FieldAt(base, ',', static_cast<std::int32_t>(n + 1));
-    }
-    const std::size_t brace = base.find('{');
-    kept.back() = brace == std::string::npos ? std::string() : base.substr(brace);
-
-    std::function<bool(std::size_t, std::size_t)> from = [&](std::size_t at, std::size_t n) {
-        const std::string* choices[] = {&controls[n], &kept[n]};
-        const std::size_t count = controls[n] == kept[n] ? 1 : 2;
-        if (n + 1 == controls.size()) {
-            const std::string_view rest(line.data() + at, line.size() - at);
-            return rest == controls[n] || rest == kept[n];
-        }
-        for (std::size_t c = 0; c < count; ++c) {
-            const std::string& value = *choices[c];
-            const std::size_t end = at + value.size();
-            if (end < line.size() && line.compare(at, value.size(), value) == 0 &&
-                line[end] == ',' && from(end + 1, n + 1)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    return from(0, 0);
-}
-
-// The first brace comes after the nineteenth comma (or there is none, after 19 commas): every
-// field is where the editor reads it, so a selection must give back each one unchanged.
-bool WellFormed(const std::string& line) {
-    const std::size_t brace = line.find('{');
-    const auto end = brace == std::string::npos ? line.end() : line.begin() + std::ptrdiff_t(brace);
-    return std::count(line.begin(), end, ',') >= 19;
-}
-
 std::string ScriptOf(const std::string& line) {
     const std::size_t brace = line.find('{');
     return brace == std::string::npos ? std::string() : line.substr(brace);
 }
 
-// The fields a selection writes into an edit as they are, without converting them.
-constexpr int kFreeTextFields[] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 16, 17, 18, 19};
+constexpr int kScript = 20;
+
+// The line with the commas it lacks before its first "{" (before its end without one), up to
+// nineteen, put right there.
+std::string WithNineteenCommas(const std::string& line) {
+    const std::size_t brace = std::min(line.find('{'), line.size());
+    const auto commas = std::count(line.begin(), line.begin() + std::ptrdiff_t(brace), ',');
+    std::string padded = line;
+    if (commas < 19) {
+        padded.insert(brace, std::size_t(19 - commas), ',');
+    }
+    return padded;
+}
+
+// What a change of field `n` to `value` must make of `line`, written out here on its own: the
+// bytes of field n (1 to 19: between the commas counted from the line start; 20: from the first
+// "{" to the end) become `value` and every other byte stays. A line whose commas do not reach
+// field n (or that has no "{" for a script) first gets the commas it lacks.
+std::string FieldReplaced(const std::string& line, int n, const std::string& value) {
+    if (n == kScript) {
+        const std::size_t brace = line.find('{');
+        return brace == std::string::npos ? WithNineteenCommas(line) + value
+                                          : line.substr(0, brace) + value;
+    }
+    std::size_t begin = 0;
+    for (int k = 1; k < n; ++k) {
+        const std::size_t comma = line.find(',', begin);
+        if (comma == std::string::npos) {
+            return FieldReplaced(WithNineteenCommas(line), n, value);
+        }
+        begin = comma + 1;
+    }
+    const std::size_t end = std::min(line.find(',', begin), line.size());
+    return line.substr(0, begin) + value + line.substr(end);
+}
 
 bool LooksLikeConversionReport(const std::string& report) {
     static const QRegularExpression known(
@@ -152,104 +139,421 @@ bool LooksLikeConversionReport(const std::string& report) {
     return known.match(latin1(report)).hasMatch();
 }
 
-enum class Kind { Select, FieldEdit, Raw, SaveLoad };
+// Up to 80 characters of a text, for messages about lines of 30,000.
+std::string Shortened(const std::string& text) {
+    return text.size() <= 80 ? text
+                             : text.substr(0, 60) + "...(" + std::to_string(text.size()) + ")";
+}
+
+enum class Kind { Select, FieldEdit, Raw, Undo, SaveLoad };
+
+// Everything a selection writes: the twenty field controls, the raw edit and the three box
+// groups (Check All is the user's own and stays out).
+struct Shown {
+    std::vector<std::string> values; // fieldorder::Values, then LEI_ITEM
+    std::string boxes;               // '0' or '1' for the class, place and upper-flag boxes
+
+    bool operator==(const Shown&) const = default;
+
+    // The first difference from `other`, for a message.
+    std::string DifferenceFrom(const Shown& other) const {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (values[i] != other.values[i]) {
+                const std::string name =
+                    i < fieldorder::kNames.size() ? fieldorder::kNames[i] : "LEI_ITEM";
+                return name + " '" + Shortened(values[i]) + "' where it showed '" +
+                       Shortened(other.values[i]) + "'";
+            }
+        }
+        return "the boxes " + boxes + " where they showed " + other.boxes;
+    }
+};
 
 class Session {
 public:
     Session(FormFixture& f, std::uint32_t seed) : f_(f), form_(*f.form), random_(seed) {
-        // Watch the selection and the Place edit's leave handler without changing what they
-        // do: a failure still travels on to the error report.
-        const Notify select = form_.ListBoxI->OnClick;
-        form_.ListBoxI->OnClick = [this, select](QObject* sender) {
-            selectionRan_ = true;
-            const int row = form_.ListBoxI->ItemIndex();
-            textAtSelection_ =
-                row < 0 ? std::string() : std::string(form_.ListBoxI->Line(std::size_t(row)));
-            try {
-                select(sender);
-            } catch (...) {
-                selectionFailed_ = true;
-                throw;
-            }
+        for (int n = 1; n <= kScript; ++n) {
+            const char* name = fieldorder::kNames[std::size_t(n - 1)];
+            edits_[std::size_t(n)] = form_.findChild<Edit*>(name);
+            combos_[std::size_t(n)] = form_.findChild<ComboBox*>(name);
+        }
+        loaded_ = allLines(f_);
+        previousBeep_ = SetBeepSound([this] { ++beeps_; });
+        // Watch the selection and both leave handlers without changing what they do: a failure
+        // still travels on to the error report.
+        select_ = form_.ListBoxI->OnClick;
+        form_.ListBoxI->OnClick = [this](QObject* sender) {
+            ++counts_.selections;
+            runShow([&] { select_(sender); });
         };
-        const Notify leave = form_.LEI_LOC->OnExit;
-        form_.LEI_LOC->OnExit = [this, leave](QObject* sender) {
-            try {
-                leave(sender);
-            } catch (...) {
-                ++leaveFailures_;
-                throw;
-            }
+        rawChange_ = form_.LEI_ITEM->OnChange;
+        form_.LEI_ITEM->OnChange = [this](QObject* sender) {
+            ++rawChanges_;
+            rawChange_(sender);
         };
+        rawLeave_ = form_.LEI_ITEM->OnExit;
+        form_.LEI_ITEM->OnExit = [this](QObject* sender) { watchRawLeave(sender); };
+        placeLeave_ = form_.LEI_LOC->OnExit;
+        form_.LEI_LOC->OnExit = [this](QObject* sender) { watchPlaceLeave(sender); };
     }
+    ~Session() {
+        form_.ListBoxI->OnClick = select_;
+        form_.LEI_ITEM->OnChange = rawChange_;
+        form_.LEI_ITEM->OnExit = rawLeave_;
+        form_.LEI_LOC->OnExit = placeLeave_;
+        SetBeepSound(std::move(previousBeep_));
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Runs one action and returns what went wrong, or nothing.
     std::optional<std::string> step() {
         const std::vector<std::string> before = allLines(f_);
-        const int selectedBefore = form_.ListBoxI->ItemIndex();
-        const bool leaveMayRun = QApplication::focusWidget() == form_.LEI_LOC;
         const std::size_t reportsBefore = f_.reports.size();
-        selectionRan_ = selectionFailed_ = false;
+        const std::size_t questionsBefore = f_.questions.size();
+        const int failuresBefore = failures_;
+        leaves_.clear();
         inputError_.reset();
-        leaveFailures_ = 0;
+        handlerError_.reset();
 
         const Kind kind = act();
 
+        if (handlerError_) {
+            return handlerError_;
+        }
+        if (inputError_) {
+            return inputError_;
+        }
         const std::vector<std::string> after = allLines(f_);
-        const int selected = form_.ListBoxI->ItemIndex();
         if (auto wrong = checkLineBreaks(before, after)) {
             return wrong;
         }
+        if (auto wrong = checkReports(reportsBefore, failuresBefore)) {
+            return wrong;
+        }
+        if (f_.questions.size() != questionsBefore) {
+            return "a question was asked: " + f_.questions.back();
+        }
+        if (auto wrong = checkLinesKept(before, after, kind)) {
+            return wrong;
+        }
         if (kind == Kind::SaveLoad) {
-            if (after != before) {
-                return std::string("saving and loading changed the list");
+            loaded_ = after;
+        }
+        return checkControls();
+    }
+
+    // Undo until nothing is left to undo, which must give the list as last loaded, then redo
+    // until nothing is left to redo, which must give the list back.
+    std::optional<std::string> undoAndRedoEverything() {
+        action_ = "undo everything";
+        inputError_.reset();
+        handlerError_.reset();
+        const std::size_t reportsBefore = f_.reports.size();
+        const int failuresBefore = failures_;
+        focusList();
+        const std::vector<std::string> last = allLines(f_);
+        for (const bool undo : {true, false}) {
+            for (int moves = 0; historyMove(undo, false); ++moves) {
+                if (moves > 1000000) {
+                    return std::string("the history never ends");
+                }
             }
-            failed_.reset();
-            return std::nullopt;
-        }
-        const int leaveRow = leaveMayRun ? selectedBefore : -1;
-        if (auto wrong = checkOtherLinesKept(before, after, kind, selected, leaveRow)) {
-            return wrong;
-        }
-        if (auto wrong = checkReports(reportsBefore)) {
-            return wrong;
-        }
-        counts_.leaveFailures += leaveFailures_;
-        if (selected < 0) {
-            return std::nullopt;
-        }
-        const std::string line = after[std::size_t(selected)];
-        if (form_.LEI_ITEM->Text() != line) {
-            return "LEI_ITEM '" + form_.LEI_ITEM->Text() + "' is not the selected line";
-        }
-        if (selectionRan_) {
-            if (auto wrong = checkSelection(selected, line)) {
-                return wrong;
+            if (handlerError_ || inputError_) {
+                return handlerError_ ? handlerError_ : inputError_;
+            }
+            if (undo && allLines(f_) != loaded_) {
+                return std::string("undoing everything did not give the list as loaded");
+            }
+            if (undo && form_.ItemDbChanged()) {
+                return std::string("after undoing everything the item DB still counts as changed");
             }
         }
-        if (auto wrong = checkAfterFailedSelection(kind, selected, line)) {
-            return wrong;
+        if (allLines(f_) != last) {
+            return std::string("redoing everything did not give back the list");
         }
-        return inputError_;
+        if (last != loaded_ && !form_.ItemDbChanged()) {
+            return std::string("after redoing everything the item DB counts as unchanged");
+        }
+        return checkReports(reportsBefore, failuresBefore);
     }
 
     const std::string& lastAction() const { return action_; }
 
     // What the session went through, to show that it reached the paths it is meant to check.
     struct Counts {
-        int selections = 0;
+        int selections = 0; // by a click or a list key
         int failedSelections = 0;
         int commentSelections = 0;
+        int rawLeaveShows = 0;
         int leaveFailures = 0;
-        int rebuiltEdits = 0; // field inputs that changed a record line
+        int changedEdits = 0;  // field inputs that changed a record line
+        int repeatedShows = 0; // shows of a line already shown, compared with that show
+        int undos = 0;
+        int redos = 0;
     };
     const Counts& counts() const { return counts_; }
 
 private:
-    struct Failure {
+    struct Leave {
         int row;
-        std::string text; // the line's own text: as the selection found it, or as last typed raw
+        std::string after; // the line after the Place edit's leave
     };
+
+    int selectedRow() const { return form_.ListBoxI->ItemIndex(); }
+    std::string lineAt(int row) const {
+        return std::string(form_.ListBoxI->Line(std::size_t(row)));
+    }
+
+    // The value of field n's control, as a field edit writes it into the line.
+    std::string valueOf(int n) const {
+        if (const Edit* edit = edits_[std::size_t(n)]) {
+            return edit->Text();
+        }
+        return std::to_string(combos_[std::size_t(n)]->ItemIndex());
+    }
+
+    Shown shown() const {
+        Shown now;
+        for (int n = 1; n <= kScript; ++n) {
+            now.values.push_back(valueOf(n));
+        }
+        now.values.push_back(form_.LEI_ITEM->Text());
+        for (const CheckBox* box : form_.CBI_Class) {
+            now.boxes += box->Checked() ? '1' : '0';
+        }
+        for (const CheckBox* box : form_.CBI_Place) {
+            now.boxes += box->Checked() ? '1' : '0';
+        }
+        for (const CheckBox* box : upperFlagBoxes()) {
+            now.boxes += box->Checked() ? '1' : '0';
+        }
+        return now;
+    }
+    std::array<const CheckBox*, 4> upperFlagBoxes() const {
+        return {form_.CBI_B, form_.CBI_U, form_.CBI_L21, form_.CBI_L22};
+    }
+
+    // Keeps the first thing that went wrong inside a handler, for the step to return.
+    void note(std::optional<std::string> wrong) {
+        if (wrong && !handlerError_) {
+            handlerError_ = std::move(wrong);
+        }
+    }
+
+    // Runs a show of the selected line and checks it, whether it fails or not.
+    void runShow(const std::function<void()>& run) {
+        const std::vector<std::string> before = allLines(f_);
+        try {
+            run();
+        } catch (...) {
+            afterShow(before, true);
+            throw;
+        }
+        afterShow(before, false);
+    }
+
+    void afterShow(const std::vector<std::string>& before, bool failed) {
+        rawChanged_ = false;
+        failures_ += failed ? 1 : 0;
+        if (allLines(f_) != before) {
+            note(std::string("showing a line changed the list"));
+        }
+        const int row = selectedRow();
+        if (row >= 0) {
+            checkShow(lineAt(row), failed);
+        }
+    }
+
+    // A show of `line` (failed or not) left what the line alone decides, the same at every show.
+    void checkShow(const std::string& line, bool failed) {
+        counts_.failedSelections += failed ? 1 : 0;
+        counts_.commentSelections += IsComment(line) ? 1 : 0;
+        note(checkShown(line, failed));
+        const Shown now = shown();
+        const auto [earlier, first] = shownBefore_.try_emplace(line, failed, now);
+        if (first) {
+            return;
+        }
+        ++counts_.repeatedShows;
+        if (earlier->second.first != failed) {
+            note("'" + Shortened(line) + "' failed at one show and not at another");
+        } else if (!(earlier->second.second == now)) {
+            note("showing '" + Shortened(line) + "' again left " +
+                 now.DifferenceFrom(earlier->second.second));
+        }
+    }
+
+    // The leave of the raw edit shows the line again when the user changed the raw edit since
+    // the line was last shown, and otherwise changes nothing.
+    void watchRawLeave(QObject* sender) {
+        if (rawChanged_ && selectedRow() >= 0) {
+            ++counts_.rawLeaveShows;
+            runShow([&] { rawLeave_(sender); });
+            return;
+        }
+        const Shown before = shown();
+        const std::vector<std::string> lines = allLines(f_);
+        try {
+            rawLeave_(sender);
+        } catch (...) {
+            note(std::string("leaving the raw edit unchanged failed"));
+            throw;
+        }
+        if (!(shown() == before) || allLines(f_) != lines) {
+            note("leaving the raw edit unchanged since the line was shown changed " +
+                 shown().DifferenceFrom(before));
+        }
+    }
+
+    // The leave of the Place edit changes at most field 15 of the selected record line, to the
+    // edit's text, and nothing when it fails.
+    void watchPlaceLeave(QObject* sender) {
+        const int row = selectedRow();
+        const std::vector<std::string> before = allLines(f_);
+        try {
+            placeLeave_(sender);
+        } catch (...) {
+            ++failures_;
+            ++counts_.leaveFailures;
+            if (allLines(f_) != before) {
+                note(std::string("a failed leave of the Place edit changed the list"));
+            }
+            throw;
+        }
+        const std::vector<std::string> after = allLines(f_);
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (int(i) != row && after[i] != before[i]) {
+                note("the Place edit's leave changed line " + std::to_string(i) +
+                     ", which is not selected");
+            }
+        }
+        if (row < 0 || after[std::size_t(row)] == before[std::size_t(row)]) {
+            return;
+        }
+        const std::string& was = before[std::size_t(row)];
+        const std::string& now = after[std::size_t(row)];
+        if (IsComment(was)) {
+            note("the Place edit's leave changed comment line '" + Shortened(was) + "'");
+        } else if (now != FieldReplaced(was, 15, form_.LEI_LOC->Text())) {
+            note("the Place edit's leave made '" + Shortened(was) + "' into '" + Shortened(now) +
+                 "', not just field 15 as '" + form_.LEI_LOC->Text() + "'");
+        }
+        leaves_.push_back({row, now});
+    }
+
+    // What a show of `line` must leave in the controls: a comment line clears them; a record line
+    // shows its own texts; a failed show has shown its texts up to the field whose conversion
+    // failed (Type, Job, Upper, Sex or Place) and blanked every control after it.
+    std::optional<std::string> checkShown(const std::string& line, bool failed) const {
+        if (form_.LEI_ITEM->Text() != line) {
+            return "LEI_ITEM '" + Shortened(form_.LEI_ITEM->Text()) +
+                   "' does not show the line shown, '" + Shortened(line) + "'";
+        }
+        if (IsComment(line)) {
+            if (failed) {
+                return "showing comment line '" + Shortened(line) + "' failed";
+            }
+            return checkCleared();
+        }
+        if (!failed) {
+            return checkShownUpTo(line, kScript + 1);
+        }
+        for (const int stop : {4, 12, 13, 14, 15}) {
+            if (!checkShownUpTo(line, stop)) {
+                return std::nullopt;
+            }
+        }
+        return "after a failed show of '" + Shortened(line) +
+               "' the controls are neither its own texts nor blank from one of Type, Job, Upper, "
+               "Sex or Place on (" +
+               *checkShownUpTo(line, 4) + ")";
+    }
+
+    // The controls of the fields before `stop` show `line`'s own texts; those after it are
+    // blank. The edit of a `stop` field holds its text (the conversion after the write failed),
+    // a drop-down none. The box groups show their masks when their field came before `stop`,
+    // and are cleared otherwise (the upper-flag boxes are left out then: they read the text as
+    // the system's locale does).
+    std::optional<std::string> checkShownUpTo(const std::string& line, int stop) const {
+        for (int n = 1; n <= kScript; ++n) {
+            const std::string own = n == kScript ? ScriptOf(line) : FieldAt(line, ',', n);
+            std::string expected;
+            if (n > stop || (n == stop && combos_[std::size_t(n)] != nullptr)) {
+                expected = edits_[std::size_t(n)] != nullptr ? "" : "-1";
+            } else if (const ComboBox* combo = combos_[std::size_t(n)]) {
+                const int forEmpty = n == 14 ? 2 : -1;
+                const int index = own.empty() ? forEmpty : IntOr(own, -1);
+                expected = std::to_string(index >= 0 && index < combo->count() ? index : -1);
+            } else {
+                expected = n == 13 && own.empty() ? "0" : own;
+            }
+            if (valueOf(n) != expected) {
+                return std::string(fieldorder::kNames[std::size_t(n - 1)]) + " shows '" +
+                       Shortened(valueOf(n)) + "' instead of '" + Shortened(expected) + "'";
+            }
+        }
+        const auto boxesShow = [](const auto& boxes, std::uint32_t mask,
+                                  const char* group) -> std::optional<std::string> {
+            for (std::size_t bit = 0; bit < boxes.size(); ++bit) {
+                if (boxes[bit]->Checked() != (((mask >> bit) & 1U) != 0)) {
+                    return std::string(group) + " box " + std::to_string(bit) +
+                           " does not show mask " + std::to_string(mask);
+                }
+            }
+            return std::nullopt;
+        };
+        const std::string job = FieldAt(line, ',', 12);
+        const std::string place = FieldAt(line, ',', 15);
+        if (auto wrong = boxesShow(form_.CBI_Class, stop > 12 ? std::uint32_t(IntOr(job, 0)) : 0U,
+                                   "class")) {
+            return wrong;
+        }
+        if (auto wrong = boxesShow(form_.CBI_Place,
+                                   stop > 15 ? std::uint32_t(LimitPlaceValue(IntOr(place, 0))) : 0U,
+                                   "place")) {
+            return wrong;
+        }
+        if (stop <= 13) {
+            return boxesShow(upperFlagBoxes(), 0U, "upper-flag");
+        }
+        return std::nullopt;
+    }
+
+    // The integer a field's text stands for; `otherwise` for the empty text or none.
+    static std::int32_t IntOr(const std::string& text, std::int32_t otherwise) {
+        if (text.empty()) {
+            return otherwise;
+        }
+        try {
+            return TextToInt(text);
+        } catch (...) {
+            return otherwise;
+        }
+    }
+
+    std::optional<std::string> checkCleared() const {
+        for (const Edit* edit : fieldorder::Edits(form_)) {
+            const std::string expected = edit == form_.LEI_SCRIPT ? "{}" : "";
+            if (edit->Text() != expected) {
+                return "a comment line left " + edit->objectName().toStdString() + " holding '" +
+                       Shortened(edit->Text()) + "'";
+            }
+        }
+        if (form_.CBI_TYPE->ItemIndex() != -1 || form_.CBI_SEX->ItemIndex() != -1) {
+            return std::string("a comment line left a drop-down with an entry selected");
+        }
+        std::vector<const CheckBox*> boxes(form_.CBI_Class.begin(), form_.CBI_Class.end());
+        boxes.insert(boxes.end(), form_.CBI_Place.begin(), form_.CBI_Place.end());
+        const auto upper = upperFlagBoxes();
+        boxes.insert(boxes.end(), upper.begin(), upper.end());
+        for (const CheckBox* box : boxes) {
+            if (box->Checked()) {
+                return "a comment line left " + box->objectName().toStdString() + " checked";
+            }
+        }
+        return std::nullopt;
+    }
 
     // The list keeps its number of lines, and no line holds a line break.
     static std::optional<std::string> checkLineBreaks(const std::vector<std::string>& before,
@@ -265,30 +569,11 @@ private:
         return std::nullopt;
     }
 
-    // Only the selected line changed (and the one selected before, when the Place edit's leave
-    // handler may have run for it); a comment line changes only by a raw edit.
-    static std::optional<std::string> checkOtherLinesKept(const std::vector<std::string>& before,
-                                                          const std::vector<std::string>& after,
-                                                          Kind kind, int selected, int leaveRow) {
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            const bool mayChange = int(i) == selected || int(i) == leaveRow;
-            if (!mayChange && after[i] != before[i]) {
-                return "line " + std::to_string(i) + " changed while not selected: '" + after[i] +
-                       "'";
-            }
-            if (kind != Kind::Raw && IsComment(before[i]) && after[i] != before[i]) {
-                return "comment line " + std::to_string(i) + " changed by a non-raw action";
-            }
-        }
-        return std::nullopt;
-    }
-
-    // One report for each failure of the selection or the leave handler, each of a conversion.
-    std::optional<std::string> checkReports(std::size_t reportsBefore) const {
-        const std::size_t expectedReports =
-            reportsBefore + std::size_t(leaveFailures_) + (selectionFailed_ ? 1 : 0);
-        if (f_.reports.size() != expectedReports) {
-            return "expected " + std::to_string(expectedReports) + " reports, saw " +
+    // One report for each failed show or leave of the Place edit, each of a conversion.
+    std::optional<std::string> checkReports(std::size_t reportsBefore, int failuresBefore) const {
+        const std::size_t expected = reportsBefore + std::size_t(failures_ - failuresBefore);
+        if (f_.reports.size() != expected) {
+            return "expected " + std::to_string(expected) + " reports, saw " +
                    std::to_string(f_.reports.size()) + ": " + reportsText(f_).toStdString();
         }
         for (std::size_t i = reportsBefore; i < f_.reports.size(); ++i) {
@@ -299,84 +584,107 @@ private:
         return std::nullopt;
     }
 
-    // What the selection that ran left in the selected line; remembers a failed one.
-    std::optional<std::string> checkSelection(int selected, const std::string& line) {
-        ++counts_.selections;
-        failed_.reset();
-        if (selectionFailed_) {
-            ++counts_.failedSelections;
-            if (line != textAtSelection_) {
-                return "a failed selection left '" + line + "' instead of '" + textAtSelection_ +
-                       "'";
+    // A selection changes no line (the Place edit's leave it caused aside, checked on its own);
+    // a field or raw edit changes at most the selected line, and a field edit no comment line;
+    // an undo was checked move by move; saving and loading changes nothing.
+    std::optional<std::string> checkLinesKept(const std::vector<std::string>& before,
+                                              const std::vector<std::string>& after,
+                                              Kind kind) const {
+        if (kind == Kind::Undo) {
+            return std::nullopt;
+        }
+        if (kind == Kind::SaveLoad) {
+            if (after != before) {
+                return std::string("saving and loading changed the list");
             }
-            failed_ = Failure{selected, textAtSelection_};
-        } else if (IsComment(textAtSelection_)) {
-            ++counts_.commentSelections;
-            return checkCleared();
-        } else if (line != textAtSelection_ && line != Composed(form_)) {
-            return "a selection left '" + line + "', neither the line as it was nor '" +
-                   Composed(form_) + "'";
+            return std::nullopt;
+        }
+        std::vector<std::string> expected = before;
+        for (const Leave& leave : leaves_) {
+            expected[std::size_t(leave.row)] = leave.after;
+        }
+        const int selected = kind == Kind::Select ? -1 : selectedRow();
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (int(i) == selected) {
+                if (kind == Kind::FieldEdit && IsComment(before[i]) && after[i] != before[i]) {
+                    return "comment line " + std::to_string(i) + " changed by a field edit";
+                }
+            } else if (after[i] != expected[i]) {
+                return "line " + std::to_string(i) + " changed to '" + Shortened(after[i]) +
+                       "' by " + (kind == Kind::Select ? "a selection" : "an edit of another line");
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The raw edit shows the selected line; a field edit holds no ",", and the script edit is
+    // empty or begins with "{".
+    std::optional<std::string> checkControls() const {
+        const int selected = selectedRow();
+        if (selected >= 0 && form_.LEI_ITEM->Text() != lineAt(selected)) {
+            return "LEI_ITEM '" + Shortened(form_.LEI_ITEM->Text()) + "' is not the selected line";
+        }
+        for (int n = 1; n < kScript; ++n) {
+            if (edits_[std::size_t(n)] != nullptr &&
+                edits_[std::size_t(n)]->Text().find(',') != std::string::npos) {
+                return std::string(fieldorder::kNames[std::size_t(n - 1)]) + " holds a comma";
+            }
+        }
+        const std::string script = form_.LEI_SCRIPT->Text();
+        if (!script.empty() && script[0] != '{') {
+            return "LEI_SCRIPT holds '" + Shortened(script) + "'";
+        }
+        return std::nullopt;
+    }
+
+    // One undo or redo, by its key on the list or by its menu action. One that has nothing to
+    // take back or do again beeps and changes nothing; one that acts changes exactly one line and
+    // shows it. Whether it acted.
+    bool historyMove(bool undo, bool byKey) {
+        const std::vector<std::string> before = allLines(f_);
+        const int beepsBefore = beeps_;
+        const std::size_t reportsBefore = f_.reports.size();
+        if (byKey) {
+            const bool shifted = !undo && below(2) == 0;
+            action_ += undo ? " Ctrl+Z" : shifted ? " Ctrl+Shift+Z" : " Ctrl+Y";
+            QTest::keyClick(form_.ListBoxI, undo || shifted ? Qt::Key_Z : Qt::Key_Y,
+                            shifted ? Qt::ControlModifier | Qt::ShiftModifier
+                                    : Qt::KeyboardModifiers(Qt::ControlModifier));
         } else {
-            return checkFieldsKept(textAtSelection_, line);
+            action_ += undo ? " Undo" : " Redo";
+            (undo ? form_.ActionUndo : form_.ActionRedo)->trigger();
         }
-        return std::nullopt;
-    }
-
-    // After a failed selection of this line, each field keeps the line's own value or takes its
-    // control's; a raw edit makes the line's own text anew.
-    std::optional<std::string> checkAfterFailedSelection(Kind kind, int selected,
-                                                         const std::string& line) {
-        const bool failurePending = failed_ && failed_->row == selected;
-        if (failurePending && kind == Kind::Raw) {
-            failed_->text = line;
-        } else if (failurePending && !IsComment(line) &&
-                   !KeepsOrTakesFromControls(line, failed_->text, form_)) {
-            return "after a failed selection the line became '" + line +
-                   "': a field changed to something other than its control's value (line was '" +
-                   failed_->text + "', controls compose '" + Composed(form_) + "')";
+        const std::vector<std::string> after = allLines(f_);
+        const std::size_t reports = f_.reports.size() - reportsBefore;
+        if (beeps_ != beepsBefore) {
+            if (after != before || reports != 0) {
+                inputError_ = "an undo or redo that beeped changed the list or reported";
+            }
+            return false;
         }
-        return std::nullopt;
-    }
-
-    static std::optional<std::string> checkFieldsKept(const std::string& was,
-                                                      const std::string& now) {
-        if (!WellFormed(was)) {
-            return std::nullopt; // fields run into the script or start at a brace in a name
-        }
-        for (const int n : kFreeTextFields) {
-            if (FieldAt(was, ',', n) != FieldAt(now, ',', n)) {
-                return "a selection changed field " + std::to_string(n) + " of '" + was + "' to '" +
-                       FieldAt(now, ',', n) + "'";
+        std::vector<std::size_t> changed;
+        for (std::size_t i = 0; i < std::min(before.size(), after.size()); ++i) {
+            if (before[i] != after[i]) {
+                changed.push_back(i);
             }
         }
-        if (ScriptOf(was) != ScriptOf(now)) {
-            return "a selection changed the script of '" + was + "'";
+        if (after.size() != before.size() || changed.size() != 1) {
+            inputError_ = "an undo or redo changed " + std::to_string(changed.size()) +
+                          " lines (and the list's length from " + std::to_string(before.size()) +
+                          " to " + std::to_string(after.size()) + ") without a beep";
+            return false;
         }
-        return std::nullopt;
-    }
-
-    std::optional<std::string> checkCleared() const {
-        for (const Edit* edit : fieldorder::Edits(form_)) {
-            const std::string expected = edit == form_.LEI_SCRIPT ? "{}" : "";
-            if (edit->Text() != expected) {
-                return "a comment line left " + edit->objectName().toStdString() + " holding '" +
-                       edit->Text() + "'";
-            }
+        if (selectedRow() != int(changed[0]) || reports > 1) {
+            inputError_ = "an undo or redo selected line " + std::to_string(selectedRow()) +
+                          " after changing line " + std::to_string(changed[0]) + ", with " +
+                          std::to_string(reports) + " reports";
+            return false;
         }
-        if (form_.CBI_TYPE->ItemIndex() != -1 || form_.CBI_SEX->ItemIndex() != -1) {
-            return std::string("a comment line left a drop-down with an entry selected");
-        }
-        for (const CheckBox* box : form_.CBI_Class) {
-            if (box->Checked()) {
-                return "a comment line left " + box->objectName().toStdString() + " checked";
-            }
-        }
-        for (const CheckBox* box : form_.CBI_Place) {
-            if (box->Checked()) {
-                return "a comment line left " + box->objectName().toStdString() + " checked";
-            }
-        }
-        return std::nullopt;
+        ++(undo ? counts_.undos : counts_.redos);
+        rawChanged_ = false;
+        failures_ += int(reports);
+        checkShow(after[changed[0]], reports == 1);
+        return !handlerError_;
     }
 
     int below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
@@ -424,40 +732,58 @@ private:
             QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         });
     }
-    // Every single input goes through here. During a field edit, each key press and click must
-    // leave a selected record line as the composition of the controls, or leave both alone: a
-    // key press rebuilds once, so a "/" typed first into ID makes the line a comment that the
-    // following keys no longer rebuild.
+    // Every single input goes through here. During a field edit each key press and click may
+    // change the selected line only in the bytes of the field edited (after what the Place edit's
+    // leave did, when the input left it), to its control's value, and a comment line not at all;
+    // a change of that control by the input must reach the line. During a raw edit the line is
+    // the raw edit's text after every input, and a change the raw edit notifies while it keeps
+    // the focus is the user's, after which leaving it must show the line again.
     void input(const std::function<void()>& doIt) {
-        if (kind_ != Kind::FieldEdit || inputError_) {
-            doIt();
+        const int row = selectedRow();
+        const std::string lineBefore = row < 0 ? std::string() : lineAt(row);
+        const QWidget* const focusBefore = QApplication::focusWidget();
+        const int rawChangesBefore = rawChanges_;
+        const std::string valueBefore = field_ > 0 ? valueOf(field_) : std::string();
+        const int showsBefore = counts_.selections + counts_.rawLeaveShows;
+        const std::size_t leavesBefore = leaves_.size();
+        doIt();
+        if (inputError_ || (kind_ != Kind::FieldEdit && kind_ != Kind::Raw)) {
             return;
         }
-        const int row = form_.ListBoxI->ItemIndex();
-        const std::string lineBefore =
-            row < 0 ? std::string() : std::string(form_.ListBoxI->Line(std::size_t(row)));
-        const std::string composedBefore = Composed(form_);
-        doIt();
-        if (row >= 0 && row == form_.ListBoxI->ItemIndex() && failed_ && failed_->row == row &&
-            !IsComment(lineBefore)) {
-            const std::string line(form_.ListBoxI->Line(std::size_t(row)));
-            if (!KeepsOrTakesFromControls(line, failed_->text, form_)) {
-                inputError_ = "after a failed selection a field edit made the line '" + line +
-                              "' from '" + failed_->text + "'; the controls compose '" +
-                              Composed(form_) + "'";
+        if (selectedRow() != row) {
+            inputError_ = "an edit moved the selection from line " + std::to_string(row) + " to " +
+                          std::to_string(selectedRow());
+            return;
+        }
+        if (row < 0) {
+            return;
+        }
+        const std::string line = lineAt(row);
+        if (kind_ == Kind::Raw) {
+            if (line != form_.LEI_ITEM->Text()) {
+                inputError_ = "after a raw input the line is '" + Shortened(line) +
+                              "', LEI_ITEM shows '" + Shortened(form_.LEI_ITEM->Text()) + "'";
+            }
+            if (focusBefore == form_.LEI_ITEM && QApplication::focusWidget() == form_.LEI_ITEM &&
+                rawChanges_ != rawChangesBefore) {
+                rawChanged_ = true;
             }
             return;
         }
-        if (row < 0 || row != form_.ListBoxI->ItemIndex() || IsComment(lineBefore)) {
-            return;
+        const std::string base = leaves_.size() > leavesBefore ? leaves_.back().after : lineBefore;
+        const std::string value = valueOf(field_);
+        const std::string expected = IsComment(base) ? base : FieldReplaced(base, field_, value);
+        const std::string name = fieldorder::kNames[std::size_t(field_ - 1)];
+        if (line != base && line != expected) {
+            inputError_ = "an input into " + name + " made '" + Shortened(base) + "' into '" +
+                          Shortened(line) + "', not just field " + std::to_string(field_) +
+                          " as '" + Shortened(value) + "': '" + Shortened(expected) + "'";
+        } else if (value != valueBefore && line != expected &&
+                   counts_.selections + counts_.rawLeaveShows == showsBefore) {
+            inputError_ = "the change of " + name + " to '" + Shortened(value) +
+                          "' did not reach line '" + Shortened(line) + "'";
         }
-        const std::string line(form_.ListBoxI->Line(std::size_t(row)));
-        const std::string composed = Composed(form_);
-        counts_.rebuiltEdits += line != lineBefore ? 1 : 0;
-        if (line != composed && !(composed == composedBefore && line == lineBefore)) {
-            inputError_ = "after a field edit the line is '" + line + "', the controls compose '" +
-                          composed + "'";
-        }
+        counts_.changedEdits += !IsComment(lineBefore) && line != lineBefore ? 1 : 0;
     }
     void keys(QWidget* target, const QString& text) {
         action_ += " '" + text.toStdString() + "'";
@@ -480,6 +806,7 @@ private:
     Edit* clickAtEndOfSome(const std::vector<Edit*>& edits, const char* doing) {
         Edit* edit = pick(edits);
         action_ = doing + (" " + edit->objectName().toStdString());
+        field_ = fieldorder::FieldNumber(edit->objectName());
         click(edit);
         key(Qt::Key_End, "End");
         return edit;
@@ -505,14 +832,18 @@ private:
         const int roll = below(100);
         kind_ = roll < 22   ? Kind::Select
                 : roll < 84 ? Kind::FieldEdit
-                : roll < 99 ? Kind::Raw
+                : roll < 96 ? Kind::Raw
+                : roll < 99 ? Kind::Undo
                             : Kind::SaveLoad;
+        field_ = 0;
         if (roll < 22) {
             selectSomeLine(roll);
         } else if (roll < 84) {
             editSomeField(roll);
-        } else if (roll < 99) {
+        } else if (roll < 96) {
             editRawLine();
+        } else if (roll < 99) {
+            undoSome();
         } else {
             saveAndLoad();
         }
@@ -548,6 +879,7 @@ private:
             const QString text = somePaste();
             action_ = "paste into " + edit->objectName().toStdString() + " '" +
                       text.left(40).toStdString() + "'";
+            field_ = fieldorder::FieldNumber(edit->objectName());
             paste(edit, text);
         } else if (roll < 45) {
             clickAtEndOfSome(edits, "backspace in");
@@ -557,20 +889,24 @@ private:
             const QString value = someValue();
             action_ =
                 "retype " + edit->objectName().toStdString() + " as '" + value.toStdString() + "'";
+            field_ = fieldorder::FieldNumber(edit->objectName());
             retypeKeyByKey(edit, value);
         } else if (roll < 61) {
             useSomeDropDown();
         } else if (roll < 69) {
             const int bit = below(29); // CBI_29 and CBI_30 cannot be clicked
             action_ = "click CBI_" + std::to_string(bit);
+            field_ = 12;
             box(form_.CBI_Class[std::size_t(bit)]);
         } else if (roll < 72) {
             action_ = "click Check All";
+            field_ = 12;
             box(form_.CBI_CHECKALL);
         } else if (roll < 78) {
             static const std::vector<int> enabled = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 15};
             CheckBox* place = form_.CBI_Place[std::size_t(pick(enabled))];
             action_ = "click " + place->objectName().toStdString();
+            field_ = 15;
             box(place);
         } else {
             leavePlaceEdit(edits);
@@ -580,6 +916,7 @@ private:
     void useSomeDropDown() {
         ComboBox* combo = below(2) == 0 ? form_.CBI_TYPE : form_.CBI_SEX;
         action_ = "drop-down " + combo->objectName().toStdString();
+        field_ = fieldorder::FieldNumber(combo->objectName());
         click(combo);
         switch (below(4)) {
         case 0:
@@ -600,6 +937,7 @@ private:
     // Into the Place edit, retyped now and then, and out of it by Tab, Shift+Tab or a click.
     void leavePlaceEdit(const std::vector<Edit*>& edits) {
         action_ = "Place edit";
+        field_ = 15;
         if (below(2) == 0) {
             const QString value = someValue();
             action_ += " retyped '" + value.toStdString() + "'";
@@ -665,28 +1003,68 @@ private:
         }
     }
 
+    // Saved, then loaded again: nothing unsaved is left to ask about, and the load shows the
+    // selected line.
     void saveAndLoad() {
         action_ = "save and load";
         const QString path = f_.dir.filePath("session.txt");
         f_.save->Next(path);
         form_.ActionSaveDB->trigger();
         f_.open->Next(path);
+        const std::size_t reportsBefore = f_.reports.size();
         form_.ActionLoadDB->trigger();
+        const std::size_t reports = f_.reports.size() - reportsBefore;
+        if (selectedRow() < 0 ? reports != 0 : reports > 1) {
+            inputError_ = std::to_string(reports) + " reports from a load";
+            return;
+        }
+        rawChanged_ = false;
+        failures_ += int(reports);
+        if (selectedRow() >= 0) {
+            checkShow(lineAt(selectedRow()), reports == 1);
+        }
+    }
+
+    // Undo from the list, by key or menu, and now and then Redo after it, which must put back
+    // what the undo took. The list takes the focus first, as the keys undo typing in an edit.
+    void undoSome() {
+        action_ = "undo";
+        focusList();
+        const std::vector<std::string> before = allLines(f_);
+        if (!historyMove(true, below(2) == 0) || below(2) == 0) {
+            return;
+        }
+        action_ += " then";
+        if (historyMove(false, below(2) == 0) && allLines(f_) != before) {
+            inputError_ = std::string("redo did not put back what the undo took");
+        }
     }
 
     FormFixture& f_;
     TForm1& form_;
     std::mt19937 random_;
+    std::array<Edit*, kScript + 1> edits_{};      // by field number; null for a drop-down
+    std::array<ComboBox*, kScript + 1> combos_{}; // by field number; null for an edit
+    Notify select_;
+    Notify rawChange_;
+    Notify rawLeave_;
+    Notify placeLeave_;
+    BeepSound previousBeep_;
+
     std::string action_;
-    std::optional<Failure> failed_;
     Kind kind_ = Kind::Select;
+    int field_ = 0; // the field a field edit edits
     Counts counts_;
     std::optional<std::string> inputError_;
+    std::optional<std::string> handlerError_;
 
-    bool selectionRan_ = false;
-    bool selectionFailed_ = false;
-    std::string textAtSelection_;
-    int leaveFailures_ = 0;
+    std::vector<std::string> loaded_; // the list as last loaded, where undoing everything leads
+    std::map<std::string, std::pair<bool, Shown>> shownBefore_; // by line: failed, and what
+    std::vector<Leave> leaves_;                                 // of the Place edit, this action
+    bool rawChanged_ = false; // the user changed the raw edit since the line was last shown
+    int failures_ = 0;        // failed shows and leaves of the Place edit: one report each
+    int beeps_ = 0;
+    int rawChanges_ = 0; // notifications of a change of the raw edit
 };
 
 std::uint32_t FromEnvironment(const char* name, std::uint32_t fallback) {
@@ -712,6 +1090,15 @@ private slots:
         QVERIFY(f.show());
         Session session(f, seed);
         std::deque<std::string> recent;
+        const auto fail = [&](std::uint32_t i, const std::string& wrong) {
+            std::string trail;
+            for (const std::string& action : recent) {
+                trail += "\n    " + action;
+            }
+            return QString::fromStdString("seed " + std::to_string(seed) + ", action " +
+                                          std::to_string(i) + ": " + wrong +
+                                          "\n  recent actions:" + trail);
+        };
         for (std::uint32_t i = 0; i < actions; ++i) {
             const std::optional<std::string> wrong = session.step();
             recent.push_back(std::to_string(i) + ": " + session.lastAction());
@@ -719,23 +1106,23 @@ private slots:
                 recent.pop_front();
             }
             if (wrong) {
-                std::string trail;
-                for (const std::string& action : recent) {
-                    trail += "\n    " + action;
-                }
-                QFAIL(qPrintable(QString::fromStdString("seed " + std::to_string(seed) +
-                                                        ", action " + std::to_string(i) + ": " +
-                                                        *wrong + "\n  recent actions:" + trail)));
+                QFAIL(qPrintable(fail(i, *wrong)));
             }
         }
+        if (const std::optional<std::string> wrong = session.undoAndRedoEverything()) {
+            QFAIL(qPrintable(fail(actions, *wrong)));
+        }
         const Session::Counts& counts = session.counts();
-        qInfo("%d selections (%d failed, %d of comments), %d failed Place leaves, %d field "
-              "inputs that rebuilt a line",
+        qInfo("%d selections, shows of which %d failed, %d of comments, %d again; %d raw-edit "
+              "leaves that showed the line, %d failed Place leaves, %d field inputs that changed a "
+              "line, %d undos, %d redos",
               counts.selections, counts.failedSelections, counts.commentSelections,
-              counts.leaveFailures, counts.rebuiltEdits);
-        if (actions >= 1000) { // long enough to have met every kind of line
+              counts.repeatedShows, counts.rawLeaveShows, counts.leaveFailures, counts.changedEdits,
+              counts.undos, counts.redos);
+        if (actions >= 1000) { // long enough to have met every kind of line and every path
             QVERIFY(counts.failedSelections > 0 && counts.commentSelections > 0 &&
-                    counts.rebuiltEdits > 0);
+                    counts.repeatedShows > 0 && counts.rawLeaveShows > 0 &&
+                    counts.changedEdits > 0 && counts.undos > 0 && counts.redos > 0);
         }
 
         // The whole session must also survive a save and a load.
