@@ -1,5 +1,6 @@
 // Masks read from the boxes, the text written for them, and the place value limit.
 
+#include "core/exceptions.h"
 #include "flags/boxtables.h"
 #include "flags/masks.h"
 #include "tests/support/rows.h"
@@ -119,3 +120,32 @@ TEST(Masks, LimitPlaceValue) {
 }
 
 } // namespace
+
+// One bit of a mask text set or cleared, every other bit and the text's form kept.
+TEST(Masks, WithMaskBit) {
+    const struct {
+        const char* name;
+        std::string text;
+        int bit;
+        bool set;
+        std::string result;
+    } rows[] = {
+        {"empty is 0", "", 3, true, "8"},
+        {"decimal", "5", 1, true, "7"},
+        {"already set", "5", 0, true, "5"},
+        {"cleared to 0 is empty", "4", 2, false, ""},
+        {"hex with bit 31", "0xFFFFFFFF", 0, false, "0xFFFFFFFE"},
+        {"hex keeps its digits", "0x0010", 0, true, "0x0011"},
+        {"hex grows its digits", "$8", 8, true, "$108"},
+        {"hex keeps lower case", "x1f", 5, true, "x3f"},
+        {"hex keeps its blanks", "  0X10", 1, true, "  0X12"},
+        {"hex to 0 is empty", "0x1", 0, false, ""},
+        {"negative decimal", "-1", 30, false, "-1073741825"},
+        {"bit 31 of a decimal", "2147483647", 31, true, "-1"},
+        {"leading zeros", "007", 3, true, "15"},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(WithMaskBit(row.text, row.bit, row.set), row.result);
+    });
+    EXPECT_THROW(WithMaskBit("abc", 0, true), EConvertError);
+}

@@ -178,3 +178,65 @@ TEST(ItemLine, ReadThenCompose) {
 }
 
 } // namespace
+
+// A field takes its new value and no other byte of the line changes; a line too short for the
+// field gets the commas it lacks, up to nineteen, before its script.
+TEST(ItemLine, ReplaceField) {
+    const std::string well = "501,Cap,Cap,5,100,50,10,,,,,0xFFFFFFFF,,,4,1,1,1,1,{ a,b; }";
+    const struct {
+        const char* name;
+        std::string line;
+        int field;
+        std::string value;
+        std::string replaced;
+    } rows[] = {
+        {"first field", well, FieldId, "9",
+         "9,Cap,Cap,5,100,50,10,,,,,0xFFFFFFFF,,,4,1,1,1,1,{ a,b; }"},
+        {"a middle field grows", well, FieldPrice, "12345",
+         "501,Cap,Cap,5,12345,50,10,,,,,0xFFFFFFFF,,,4,1,1,1,1,{ a,b; }"},
+        {"an empty field", well, FieldSex, "1",
+         "501,Cap,Cap,5,100,50,10,,,,,0xFFFFFFFF,,1,4,1,1,1,1,{ a,b; }"},
+        {"a field emptied", well, FieldJob, "",
+         "501,Cap,Cap,5,100,50,10,,,,,,,,4,1,1,1,1,{ a,b; }"},
+        {"the nineteenth field", well, FieldView, "77",
+         "501,Cap,Cap,5,100,50,10,,,,,0xFFFFFFFF,,,4,1,1,1,77,{ a,b; }"},
+        {"the script", well, FieldScript, "{}",
+         "501,Cap,Cap,5,100,50,10,,,,,0xFFFFFFFF,,,4,1,1,1,1,{}"},
+        {"text before the brace stays", "1,a,a,3,1,1,1,,,,,,0,2,,,,,7,junk{ b; }", FieldView, "9",
+         "1,a,a,3,1,1,1,,,,,,0,2,,,,,9,junk{ b; }"},
+        {"script after text before it", "1,a,a,3,1,1,1,,,,,,0,2,,,,,7,junk{ b; }", FieldScript,
+         "{ c; }", "1,a,a,3,1,1,1,,,,,,0,2,,,,,7,junk{ c; }"},
+        {"text after the twentieth field stays", "1,a,a,3,1,1,1,,,,,,0,2,,,,,7,tail,more",
+         FieldPrice, "2", "1,a,a,3,2,1,1,,,,,,0,2,,,,,7,tail,more"},
+        {"a script where there was none", "1,a,a,3,1,1,1,,,,,,0,2,,,,,7,tail", FieldScript, "{x}",
+         "1,a,a,3,1,1,1,,,,,,0,2,,,,,7,tail{x}"},
+        {"a brace in NAME", "1,B{r,a,3,1,1,1,,,,,,0,2,,,,,,{x}", FieldName, "B{rr",
+         "1,B{rr,a,3,1,1,1,,,,,,0,2,,,,,,{x}"},
+        {"a field after a brace in NAME", "1,B{r,a,3,1,1,1,,,,,,0,2,,,,,,{x}", FieldType, "5",
+         "1,B{r,a,5,1,1,1,,,,,,0,2,,,,,,{x}"},
+        {"short line: commas at the end", "506,Short,Short,3", FieldSell, "5",
+         "506,Short,Short,3,,5,,,,,,,,,,,,,,"},
+        {"short line: its script at the end", "506,Short,Short,3", FieldScript, "{x}",
+         "506,Short,Short,3,,,,,,,,,,,,,,,,{x}"},
+        {"short line: commas before its script", "780,Short,Short,3,{ x; }", FieldSell, "5",
+         "780,Short,Short,3,,5,,,,,,,,,,,,,,{ x; }"},
+        // Field 5 of this line is read as the whole script; typing over it types over that.
+        {"short line: its last field is read as the script", "780,Short,Short,3,{ x; }", FieldPrice,
+         "7", "780,Short,Short,3,7"},
+        {"short line: a field read from inside its script", "780,Short,Short,3,{ x,y; }", FieldSell,
+         "5", "780,Short,Short,3,{ x,5"},
+        {"short line: a script of its own", "780,Short,Short,3,{ x; }", FieldScript, "{ y; }",
+         "780,Short,Short,3,{ y; }"},
+        {"short line, a brace inside NAME: a field", "16,Br{ace,Brace,2,1,1,1,,,,,,0,2,3", FieldLoc,
+         "4", "16,Br{ace,Brace,2,1,1,1,,,,,,0,2,4"},
+        {"short line, a brace inside NAME: the commas before it", "16,Br{ace,Brace", FieldPrice,
+         "9", "16,Br,,,9,,,,,,,,,,,,,,,{ace,Brace"},
+    };
+    forEachRow(rows, [&](const auto& row) {
+        EXPECT_EQ(ReplaceField(row.line, row.field, row.value), row.replaced);
+        if (row.field != FieldScript) {
+            EXPECT_EQ(ReadField(ReplaceField(row.line, row.field, row.value), row.field),
+                      row.value);
+        }
+    });
+}
