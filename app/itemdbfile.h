@@ -19,8 +19,9 @@ struct LoadedItemDb {
     // say, and this report names the file and the line, so that the user knows not to save over
     // the file. It is for the caller to raise once the list shows the lines.
     std::optional<EReadError> cutShort;
-    // Set when a save of this file was interrupted and left a backup copy of its old text: the
-    // report gives the copy's path. Raised, like cutShort, once the list shows the lines.
+    // Set when a save of this file was interrupted and left a backup copy of its old text, or
+    // else new text of its own beside it: the report gives the leftover's path. Raised, like
+    // cutShort, once the list shows the lines.
     std::optional<EReadError> leftBackup;
 };
 
@@ -39,12 +40,19 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0; // the last write, in the system's own units
+    // The last change of the file's text or status (ctime; ChangeTime on Windows), which no
+    // program can set back on Linux.
+    std::int64_t statusChanged = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
 // The identity the file at the path has now, when another program changed it since this run
 // last loaded it or wrote it; empty when it is as it was, when it is gone (a save loses nothing
-// then), or when this run never had it.
+// then), or when this run never had it. The file is known by its device and inode, so that
+// another name of it (a hard link) counts as the same file. Where the times cannot tell (a
+// change within the same tick of a coarse clock, or times another program set back) the text
+// is compared with a digest of the text this run loaded or wrote: a file whose text is as it
+// was, only its status changed (a chmod), is not changed.
 std::optional<FileIdentity> ChangedOnDisk(const FilePath& path);
 
 struct SaveOptions {
@@ -59,7 +67,7 @@ struct SaveOptions {
 enum class SaveOutcome {
     Saved,
     // The file changed on disk since it was loaded, and not into the one the user agreed to
-    // overwrite: nothing was written.
+    // overwrite, or it changed while the new text was written: nothing was written to it.
     ChangedOnDisk,
     // Stopped through the progress call: the file is exactly as a failed save leaves it, and
     // there is nothing to report.

@@ -20,9 +20,12 @@ ssize_t ReadRetrying(int fd, char* into, std::size_t size) {
 
 } // namespace
 
+// The error of the call that failed stays for the caller to read, whatever closing does.
 FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) {
+        const int error = errno;
         ::close(fd_);
+        errno = error;
     }
 }
 
@@ -57,7 +60,8 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {
 FileIdentity IdentityOf(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             static_cast<std::uint64_t>(status.st_size),
-            std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+            std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec,
+            std::int64_t{status.st_ctim.tv_sec} * 1000000000 + status.st_ctim.tv_nsec};
 }
 
 FileIdentity CurrentIdentityOf(int fd) {

@@ -939,7 +939,8 @@ void TestItemDbFile::saveKeepsWhatTheFileHad_data() {
             s.flags("items.txt", FS_APPEND_FL);
         });
     row("root saves through a link another user made", asSelf,
-        "EFCreateError: Cannot create file %path", Expect::Unchanged, [](Scene& s) {
+        "EFCreateError: Cannot save %path: a part of its path is a link owned by another user",
+        Expect::Unchanged, [](Scene& s) {
             s.needRoot("as the rule is root's");
             s.file("real.txt");
             s.symbolicLink("items.txt", "real.txt", kNobody);
@@ -1372,7 +1373,9 @@ using StepStops = QList<StepStop>;
 // or a whole backup copy that the next load reports (the file itself then may hold anything).
 enum class Left { OldText, NewText, Backup };
 
-enum class SaveRoad { Rename, InPlace, InPlaceReadOnlyFolder };
+// The road a save takes; "named" ones build the save's steps without files that have no name
+// (O_TMPFILE), as on a file system that has none (FUSE, for one).
+enum class SaveRoad { Rename, InPlace, InPlaceReadOnlyFolder, RenameNamed, InPlaceNamed };
 
 const char* stepName(SaveStep step) {
     switch (step) {
@@ -1398,6 +1401,22 @@ const char* stepName(SaveStep step) {
     return "?";
 }
 
+// The lines of the save's log (category tallyforge.save) this process wrote.
+QByteArrayList& recordedSaveLogLines() {
+    static QByteArrayList lines;
+    return lines;
+}
+
+QByteArray recordedSaveLog() {
+    return recordedSaveLogLines().join('\n');
+}
+
+void recordSaveLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (context.category != nullptr && QByteArray(context.category) == "tallyforge.save") {
+        recordedSaveLogLines().append(message.toUtf8());
+    }
+}
+
 // Calls the hook's stops as they come; each one reached leaves a mark in `reached` (a file: a
 // killed process tells nothing else).
 SaveStepHook stopsHook(const StepStops& stops, const QByteArray& reached) {
@@ -1418,9 +1437,19 @@ SaveStepHook stopsHook(const StepStops& stops, const QByteArray& reached) {
     };
 }
 
-bool isBackupName(const QByteArray& name, const QByteArray& stem) {
-    const QByteArray base = stem + ".tallyforge-backup";
+bool isNumberedName(const QByteArray& name, const QByteArray& base) {
     return name == base || (name.startsWith(base + "-") && name.mid(base.size() + 1).toInt() > 1);
+}
+
+bool isBackupName(const QByteArray& name, const QByteArray& stem) {
+    return isNumberedName(name, stem + ".tallyforge-backup");
+}
+
+// What a save writes under a name of its own where files have no name without one: the new
+// text, or a backup copy not yet complete.
+bool isWritingName(const QByteArray& name, const QByteArray& stem) {
+    return isNumberedName(name, stem + ".tallyforge-new") ||
+           isNumberedName(name, stem + ".tallyforge-backup.tallyforge-new");
 }
 
 int modeOf(const QByteArray& path) {
@@ -1460,20 +1489,26 @@ void TestItemDbFile::saveStoppedAtEveryStep_data() {
     };
 
     using S = SaveStep;
-    const auto rename = [&](const StepStops& stops, const QByteArray& outcome, Left left) {
-        row(named("rename", stops), SaveRoad::Rename, stops, outcome, left);
-    };
-    rename({{S::Decided, 1, Stop::Kill}}, killed, Left::OldText);
-    rename({{S::WriteNewText, 2, Stop::Kill}}, killed, Left::OldText);
-    rename({{S::WriteNewText, 2, Stop::Fail}}, writeError, Left::OldText);
-    rename({{S::SyncNewText, 1, Stop::Kill}}, killed, Left::OldText);
-    rename({{S::SyncNewText, 1, Stop::Fail}}, writeError, Left::OldText);
-    rename({{S::PutInPlace, 1, Stop::Kill}}, killed, Left::OldText);
-    // A rename refused: written in place instead.
-    rename({{S::PutInPlace, 1, Stop::Fail}}, "no exception", Left::NewText);
+    for (const SaveRoad road : {SaveRoad::Rename, SaveRoad::RenameNamed}) {
+        const char* name = road == SaveRoad::Rename ? "rename" : "rename, named files";
+        const auto rename = [&](const StepStops& stops, const QByteArray& outcome, Left left) {
+            row(named(name, stops), road, stops, outcome, left);
+        };
+        rename({{S::Decided, 1, Stop::Kill}}, killed, Left::OldText);
+        rename({{S::WriteNewText, 2, Stop::Kill}}, killed, Left::OldText);
+        rename({{S::WriteNewText, 2, Stop::Fail}}, writeError, Left::OldText);
+        rename({{S::SyncNewText, 1, Stop::Kill}}, killed, Left::OldText);
+        rename({{S::SyncNewText, 1, Stop::Fail}}, writeError, Left::OldText);
+        rename({{S::PutInPlace, 1, Stop::Kill}}, killed, Left::OldText);
+        // A rename refused: written in place instead.
+        rename({{S::PutInPlace, 1, Stop::Fail}}, "no exception", Left::NewText);
+    }
 
-    for (const SaveRoad road : {SaveRoad::InPlace, SaveRoad::InPlaceReadOnlyFolder}) {
-        const char* name = road == SaveRoad::InPlace ? "in place" : "in place, read-only folder";
+    for (const SaveRoad road :
+         {SaveRoad::InPlace, SaveRoad::InPlaceReadOnlyFolder, SaveRoad::InPlaceNamed}) {
+        const char* name = road == SaveRoad::InPlace        ? "in place"
+                           : road == SaveRoad::InPlaceNamed ? "in place, named files"
+                                                            : "in place, read-only folder";
         const auto inPlace = [&](const StepStops& stops, const QByteArray& outcome, Left left) {
             row(named(name, stops), road, stops, outcome, left);
         };
@@ -1499,8 +1534,10 @@ void TestItemDbFile::saveStoppedAtEveryStep_data() {
 
 // A save of a large text stopped at each step in turn, by a kill or a failure there, on each
 // road a save takes, leaves the old text whole under the file's name, or the new text whole, or
-// a whole backup copy, readable by the user alone, that the next load reports. Nothing else:
-// no half-written file under any name.
+// a whole backup copy, readable by the user alone, that the next load reports. Nothing else,
+// but where files cannot be made without a name: there a kill leaves what it was writing under
+// a name of its own, readable by the user alone; the next load reports new text so left, and
+// the next save removes all of it. A failed step leaves a line in the save's log.
 void TestItemDbFile::saveStoppedAtEveryStep() {
     QFETCH(SaveRoad, road);
     QFETCH(StepStops, stops);
@@ -1508,6 +1545,7 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
     QFETCH(Left, left);
 
     const bool asNobody = road == SaveRoad::InPlaceReadOnlyFolder;
+    const bool named = road == SaveRoad::RenameNamed || road == SaveRoad::InPlaceNamed;
     const QByteArray folder = QFile::encodeName(pathOf("stop-" + QString::number(++scenes_)));
     QCOMPARE(mkdir(folder.constData(), 0755), 0);
     Scene scene(folder, mounts_, noMounts_);
@@ -1518,7 +1556,7 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
         scene.folderMode(0555, kNobody, kNobody);
     } else {
         scene.file("items.txt");
-        if (road == SaveRoad::InPlace) {
+        if (road == SaveRoad::InPlace || road == SaveRoad::InPlaceNamed) {
             scene.hardLink("items.txt", "server-copy.txt");
         }
     }
@@ -1545,7 +1583,16 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
             }
         }
         SetSaveStepHook(stopsHook(stops, reached));
-        return ::outcome([&] { WriteItemDbFile(FilePath::FromNative(target), lines); });
+        ChooseSaveSteps({!named});
+        const QtMessageHandler usual = qInstallMessageHandler(recordSaveLog);
+        QByteArray result =
+            ::outcome([&] { WriteItemDbFile(FilePath::FromNative(target), lines); });
+        qInstallMessageHandler(usual);
+        // A failure that reaches the user is on record, with the path.
+        if (result != "no exception" && !recordedSaveLog().contains(target)) {
+            result += " (no line in the save's log)";
+        }
+        return result;
     });
     for (const StepStop& stop : stops) {
         const QByteArray mark = reached + "-" + QByteArray::number(int(stop.step));
@@ -1556,11 +1603,22 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
     // The backup copies, beside the file or in the user's folder.
     const Snapshot after = snapshot(folder);
     QByteArrayList backups;
+    QByteArrayList writing; // what a kill left under a name of the save's own
     for (const auto& [name, entry] : after) {
         if (before.count(name) == 0) {
+            if (named && isWritingName(name, "items.txt")) {
+                // No one reads it who could not read the file (its mode, or the user's alone).
+                const int mode = modeOf(folder + "/" + name);
+                QVERIFY2(mode == 0600 || mode == modeOf(target), name.constData());
+                writing.append(name);
+                continue;
+            }
             QVERIFY2(isBackupName(name, "items.txt"), name.constData()); // nothing else
             backups.append(folder + "/" + name);
         }
+    }
+    if (!report.startsWith("killed")) {
+        QCOMPARE(writing, QByteArrayList()); // a save that ends cleans up after itself
     }
     struct stat status {};
     QCOMPARE(stat(target.constData(), &status), 0);
@@ -1585,6 +1643,9 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
     for (const QByteArray& backup : backups) {
         rest.erase(backup.mid(folder.size() + 1));
     }
+    for (const QByteArray& name : writing) {
+        rest.erase(name);
+    }
     QCOMPARE(metaOf(rest), metaOf(before));
     const QByteArray content = readFile(QFile::decodeName(target));
     if (left == Left::OldText) {
@@ -1593,19 +1654,56 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
         QCOMPARE(digest(content), digest(newText));
     }
 
-    // The next load reports the backup copy, after reading the lines; without it, nothing.
-    setenv("XDG_STATE_HOME", (folder + "-state").constData(), 1);
-    LoadedItemDb loaded;
-    QCOMPARE(::outcome([&] { loaded = ReadItemDbFile(FilePath::FromNative(target)); }),
-             QByteArray("no exception"));
-    unsetenv("XDG_STATE_HOME");
-    if (backups.isEmpty()) {
-        QVERIFY(!loaded.leftBackup);
+    // The next load by the same user reports the backup copy, else new text left, after reading
+    // the lines; without either, nothing. A save after it removes the new text left.
+    const auto asTheSaver = [&](const std::function<QByteArray()>& body) {
+        return runInChild([&] {
+            state.use();
+            if (asNobody) {
+                const gid_t groups[] = {gid_t(kNobody)};
+                if (setgroups(1, groups) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) {
+                    return QByteArray("cannot become the saving user");
+                }
+            }
+            ChooseSaveSteps({!named});
+            return body();
+        });
+    };
+    const QByteArray loadReport = asTheSaver([&] {
+        LoadedItemDb loaded;
+        const QByteArray result =
+            ::outcome([&] { loaded = ReadItemDbFile(FilePath::FromNative(target)); });
+        return loaded.leftBackup ? QByteArray::fromStdString(loaded.leftBackup->Message()) : result;
+    });
+    const QByteArray newTextLeft = [&] {
+        for (const QByteArray& name : writing) {
+            if (isNumberedName(name, "items.txt.tallyforge-new")) {
+                return folder + "/" + name;
+            }
+        }
+        return QByteArray();
+    }();
+    if (!backups.isEmpty()) {
+        QCOMPARE(loadReport, "An interrupted save of " + target +
+                                 " left a backup copy of its old text in " + backups[0] +
+                                 "; deleting that copy dismisses this report");
+    } else if (!newTextLeft.isEmpty()) {
+        QCOMPARE(loadReport, "An interrupted save of " + target + " left " + newTextLeft +
+                                 ", possibly incomplete new text; the file itself is whole");
     } else {
-        QVERIFY(loaded.leftBackup);
-        QCOMPARE(QByteArray::fromStdString(loaded.leftBackup->Message()),
-                 "An interrupted save of " + target + " left a backup copy of its old text in " +
-                     backups[0] + "; deleting that copy dismisses this report");
+        QCOMPARE(loadReport, QByteArray("no exception"));
+    }
+    if (!writing.isEmpty()) {
+        QCOMPARE(asTheSaver([&] {
+                     return ::outcome([&] {
+                         WriteItemDbFile(FilePath::FromNative(target),
+                                         storeOf(itemText(5, "Next")));
+                     });
+                 }),
+                 QByteArray("no exception"));
+        for (const QByteArray& name : writing) {
+            QVERIFY2(!QFile::exists(QFile::decodeName(folder + "/" + name)), name.constData());
+        }
     }
     QVERIFY(removeTree(folder));
 }
