@@ -181,9 +181,12 @@ std::string LastSystemError();
 void ClearSystemError();
 
 // How the tests build the save's steps: with files without a name where the file system has
-// them, or always with named ones, as on a file system without them.
+// them, or always with named ones, as on a file system without them (FUSE); with the times the
+// file system gives, or cut to whole seconds, as a file system with a coarse clock has them
+// (ext2), for the load's identities too.
 struct SaveStepsChoice {
     bool unnamedFiles = true;
+    bool wholeSecondTimes = false;
 };
 void ChooseSaveSteps(const SaveStepsChoice& choice);
 SaveStepsChoice ChosenSaveSteps();
