@@ -3,10 +3,11 @@
 // only when the new file can carry everything the old one had: its owner and group, its mode
 // with the special bits, its ACL, extended attributes and file attributes, and no other name
 // (hard link) that would keep the old text. When any of that cannot be had (another user's
-// file, a folder we may not write into, a second link, a bind-mounted file) the new text is
-// written over the old file in place, and before its first old byte is overwritten a complete
-// copy of the old text is on disk: beside the file, else in the user's backups folder, else the
-// save is refused. The old bytes are also held in memory, to be put back if the write fails.
+// file, a folder we may not write into, a second link, a bind-mounted file), or the new text
+// does not fit beside the old file, the new text is written over the old file in place, and
+// before its first old byte is overwritten a complete copy of the old text is on disk: beside
+// the file, else in the user's backups folder, else the save is refused. The old bytes are also
+// held in memory, to be put back if the write fails.
 //
 // The text goes out in pieces of 1 MiB straight from the line store, never as one copy of the
 // whole file: on a virtual machine that hands free memory back to its host, one write of
@@ -387,7 +388,9 @@ SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOption
         throw CapabilitiesWouldGo(path);
     }
     try {
-        if (ReplaceWhole(path, *folder, lines, options, *base)) {
+        // A new text that does not fit beside the old file may still fit in its place.
+        if (folder->RoomForNewText(lines.FileTextSize()) &&
+            ReplaceWhole(path, *folder, lines, options, *base)) {
             Saved(*folder);
             return SaveOutcome::Saved;
         }

@@ -117,9 +117,13 @@ public:
     // The target's bytes, from its start. Empty on a read error; std::bad_alloc when memory
     // cannot hold them.
     virtual std::optional<ByteBuffer> ReadTarget(SaveFile& target) = 0;
-    // Whether the file system seems to have room for the new text and, beside the file, for a
-    // backup copy of this size. A guess the write can still prove wrong.
-    virtual bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) = 0;
+    // Whether the file system seems to have room for a new file of this size beside the
+    // target, as a replace needs while the old file still holds its blocks.
+    virtual bool RoomForNewText(std::uint64_t size) = 0;
+    // Whether the file system seems to have room for the new text written in place and for a
+    // backup copy of this size where it will go: beside the file, else in the user's backups
+    // folder. A guess the write can still prove wrong.
+    virtual bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t backupSize) = 0;
     // A new file for a backup copy of the target in the place given, readable by the saving
     // user alone; empty when that place takes none.
     virtual std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) = 0;
@@ -184,9 +188,12 @@ void ClearSystemError();
 // them, or always with named ones, as on a file system without them (FUSE); with the times the
 // file system gives, or cut to whole seconds, as a file system with a coarse clock has them
 // (ext2), for the load's identities too.
+// The free space of every file system may be given too, as a nearly full disk has it (0: as
+// the file systems say).
 struct SaveStepsChoice {
     bool unnamedFiles = true;
     bool wholeSecondTimes = false;
+    std::uint64_t freeBytes = 0;
 };
 void ChooseSaveSteps(const SaveStepsChoice& choice);
 SaveStepsChoice ChosenSaveSteps();

@@ -525,6 +525,24 @@ QByteArray BesideBackupName(const QByteArray& name, long longest) {
     return LeftoverStem(name, longest, sizeof kBackupTail - 1) + kBackupTail;
 }
 
+// The room a file system has for the saving user, in bytes, and its block size; as the tests
+// choose it, where they do.
+struct Space {
+    std::uint64_t free = 0;
+    std::uint64_t block = 1;
+    std::uint64_t Blocks(std::uint64_t bytes) const { return (bytes + block - 1) / block * block; }
+};
+
+std::optional<Space> SpaceOf(int fd) {
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) != 0 || space.f_frsize == 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t chosen = ChosenSaveSteps().freeBytes;
+    return Space{chosen != 0 ? chosen : std::uint64_t{space.f_bavail} * space.f_frsize,
+                 space.f_frsize};
+}
+
 // A leftover the user may believe to be what its name says: a regular file with no other
 // name, the user's own or root's, that no one else may write.
 bool Trusted(const struct stat& status) {
@@ -791,24 +809,49 @@ public:
         return ReadToEnd(file.Fd(), static_cast<std::size_t>(target_.status.st_size));
     }
 
+    bool RoomForNewText(std::uint64_t size) override {
+        const std::optional<Space> space = SpaceOf(folder_->Get());
+        return !space || space->Blocks(size) <= space->free;
+    }
+
     // Root's reserved blocks and quotas are not counted: the write's own failure, which puts
-    // the old text back, covers those.
-    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
-        struct statvfs space {};
-        if (::fstatvfs(static_cast<PosixFile&>(target).Fd(), &space) != 0 || space.f_frsize == 0) {
+    // the old text back, covers those. The backup copy is counted where it will go: beside the
+    // file where it fits, else in the user's backups folder, on its own file system perhaps.
+    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t backupSize) override {
+        const std::optional<Space> space = SpaceOf(static_cast<PosixFile&>(target).Fd());
+        if (!space) {
             return true; // not known: the write will tell
         }
-        const std::uint64_t block = space.f_frsize;
-        const std::uint64_t free = std::uint64_t{space.f_bavail} * block;
         const std::uint64_t held = static_cast<std::uint64_t>(target_.status.st_blocks) * 512;
         const std::uint64_t grown = newSize > held ? newSize - held : 0;
+        if (grown > space->free) {
+            return false;
+        }
         const bool backupHere = ::faccessat(folder_->Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
-        const std::uint64_t backup =
-            backupHere ? (besideBackup + block - 1) / block * block : std::uint64_t{0};
-        return grown + backup <= free;
+        if (backupHere && grown + space->Blocks(backupSize) <= space->free) {
+            return true;
+        }
+        // A backup beside would take the room the new text needs.
+        noRoomBeside_ = backupHere;
+        bool foreign = false;
+        QByteArray path;
+        const Folder users = UserBackupsFolder(path, foreign);
+        struct stat usersStatus {};
+        if (!users || ::fstat(users->Get(), &usersStatus) != 0) {
+            return true; // no backup goes there: the save says so, in its own words
+        }
+        if (usersStatus.st_dev == target_.status.st_dev) {
+            return grown + space->Blocks(backupSize) <= space->free;
+        }
+        const std::optional<Space> usersSpace = SpaceOf(users->Get());
+        return !usersSpace || usersSpace->Blocks(backupSize) <= usersSpace->free;
     }
 
     std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) override {
+        if (place == BackupPlace::BesideTheFile && noRoomBeside_) {
+            errno = ENOSPC;
+            return nullptr;
+        }
         Folder folder = folder_;
         QByteArray stem = BackupWritingStem();
         if (place == BackupPlace::UserFolder) {
@@ -869,6 +912,7 @@ private:
     long longest_;
     bool unnamed_;
     bool backupsForeign_ = false;
+    bool noRoomBeside_ = false;
     bool exists_ = false;
     bool attributesKnown_ = false;
     bool flagsKnown_ = false;

@@ -493,6 +493,13 @@ public:
         return ReadToEnd(static_cast<WindowsFile&>(target).Handle());
     }
 
+    bool RoomForNewText(std::uint64_t size) override {
+        ULARGE_INTEGER free{};
+        const std::wstring folder = where_.folder.empty() ? L"." : where_.folder;
+        return !GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) ||
+               size <= free.QuadPart;
+    }
+
     bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
         LARGE_INTEGER size{};
         if (!GetFileSizeEx(static_cast<WindowsFile&>(target).Handle(), &size)) {

@@ -581,9 +581,9 @@ void addTree(const QByteArray& root, const QByteArray& relative, Tree& tree) {
     for (const auto& [name, entry] : entries) {
         const QByteArray key = name == "." ? (relative.isEmpty() ? "." : relative)
                                            : (relative.isEmpty() ? name : relative + "/" + name);
-        QByteArray meta = entry.meta;
-        meta.replace(QByteArray::number(entry.inode), "#"); // "same file as" stays
-        tree[key] = meta + (entry.meta.startsWith("file") ? " " + digest(entry.content) : "");
+        tree[key] = entry.meta.startsWith("file") ? entry.meta + " " + digest(entry.content) +
+                                                        " ino=" + QByteArray::number(entry.inode)
+                                                  : entry.meta;
         if (name != "." && entry.meta.startsWith("folder")) {
             addTree(root, key, tree);
         }
@@ -669,6 +669,16 @@ public:
     void mode(const QByteArray& relative, mode_t mode) {
         check(chmod(path(relative).constData(), mode) == 0, "chmod " + relative);
     }
+    // A file system of its own, this small, for the saver.
+    void smallFileSystem(const QByteArray& relative, int kib, uid_t owner) {
+        const QByteArray options = "size=" + QByteArray::number(kib) +
+                                   "k,mode=0755,uid=" + QByteArray::number(owner) +
+                                   ",gid=" + QByteArray::number(groupOf(owner));
+        check(mkdir(path(relative).constData(), 0755) == 0 &&
+                  mount("tallyforge-test", path(relative).constData(), "tmpfs", 0,
+                        options.constData()) == 0,
+              "mount " + relative);
+    }
     void capability(const QByteArray& relative) {
         // Version 2, effective, permitting CAP_NET_BIND_SERVICE.
         QByteArray value(20, '\0');
@@ -706,7 +716,10 @@ struct TrustRow {
     Tamper when = Tamper::BeforeSave;
     SaveStep step = SaveStep::Decided; // for Tamper::AtStep: before this step's first time
     SaveStepsChoice choice;
-    int failBackups = 0;   // the first backup writes made to fail, as a full disk does
+    int failBackups = 0; // the first backup writes made to fail, as a full disk does
+    int newLines = 25;   // of the new text, about 85 bytes each
+    QByteArray mounted;  // a file system of the row's own, relative
+    bool needsMounts = false;
     QByteArray outcome;    // %S: the scene's folder
     QByteArray loadReport; // what the load reports; empty: nothing
     QByteArray logged;     // a part of the save's log, when it must have one
@@ -2301,6 +2314,31 @@ void TestItemDbFile::saveTrust_data() {
     row.changes = {{"data/items.txt", "new"}, {"data/items.txt.tallyforge-new", "gone"}};
     add("the user's own new text left is reported, and the next save removes it", row);
 
+    // Room: a new text that does not fit beside the old file goes in its place, with the backup
+    // where it fits; on a nearly full disk as the save's steps are told, and on a small file
+    // system of its own, where the backup goes to the user's folder on another one.
+    row = TrustRow();
+    row.who = Saver::A;
+    row.setup = plain;
+    row.target = "data/items.txt";
+    row.newLines = 100;                  // three blocks of 4 KiB, the old text one
+    row.choice.freeBytes = 3 * 4096 - 1; // room for the backup beside, not for a new file
+    row.outcome = saved;
+    row.changes = {{"data/items.txt", "new-in-place"}};
+    add("a new text that does not fit beside the old file (free space chosen)", row);
+
+    row.choice = SaveStepsChoice();
+    row.needsMounts = true;
+    row.mounted = "small";
+    row.setup = [](TrustScene& s) {
+        s.smallFileSystem("small", 16, s.a()); // four pages of 4 KiB
+        s.file("small/items.txt", 0644, s.a());
+        s.file("small/filler", 0644, s.a(), QByteArray(4096, 'x'));
+    };
+    row.target = "small/items.txt";
+    row.changes = {{"small/items.txt", "new-in-place"}};
+    add("a new text that does not fit beside the old file (small file system)", row);
+
     // File capabilities.
     row = TrustRow();
     row.who = Saver::A;
@@ -2326,7 +2364,13 @@ namespace {
 QByteArray withText(const QByteArray& meta, const QByteArray& text) {
     const qsizetype bytes = meta.lastIndexOf(" bytes, ");
     const qsizetype start = meta.lastIndexOf(' ', bytes - 1);
-    return meta.left(start) + " " + digest(text);
+    const qsizetype end = meta.indexOf(' ', bytes + 8);
+    return meta.left(start) + " " + digest(text) + (end < 0 ? QByteArray() : meta.mid(end));
+}
+
+QByteArray withoutFile(const QByteArray& meta) {
+    const qsizetype at = meta.lastIndexOf(" ino=");
+    return at < 0 ? meta : meta.left(at);
 }
 
 QByteArray withMode(const QByteArray& meta, const QByteArray& mode) {
@@ -2349,12 +2393,18 @@ void TestItemDbFile::saveTrust() {
     if (!a_.missing.isEmpty() || !m_.missing.isEmpty()) {
         QSKIP(qPrintable(a_.missing.isEmpty() ? m_.missing : a_.missing));
     }
-    if (!row.home.isEmpty() && !mounts_) {
+    if ((!row.home.isEmpty() || row.needsMounts) && !mounts_) {
         QSKIP(qPrintable(noMounts_)); // root's own home is kept out of reach in a namespace
     }
     const QByteArray root = QFile::encodeName(pathOf("trust-" + QString::number(++scenes_)));
     QCOMPARE(mkdir(root.constData(), 0755), 0);
     TrustScene scene(root, a_, m_);
+    // A file system of the row's own goes with the row, whatever the row's end.
+    const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+        if (!row.mounted.isEmpty()) {
+            umount2(scene.path(row.mounted).constData(), MNT_DETACH);
+        }
+    });
     // The savers' own state folders, their backups folders made already.
     for (const auto& [name, owner] : {std::pair<QByteArray, uid_t>{"state-root", 0},
                                       std::pair<QByteArray, uid_t>{"state-a", a_.uid}}) {
@@ -2367,7 +2417,7 @@ void TestItemDbFile::saveTrust() {
 
     const uid_t uid = row.who == Saver::A ? a_.uid : 0;
     const gid_t gid = row.who == Saver::A ? a_.gid : 0;
-    const QByteArray newText = itemText(25, "New");
+    const QByteArray newText = itemText(row.newLines, "New");
     const QByteArray report = runInChild([&] {
         const auto asSaver = [&] {
             if (uid != 0 && (setgroups(1, &gid) != 0 || setegid(gid) != 0 || seteuid(uid) != 0)) {
@@ -2481,14 +2531,22 @@ void TestItemDbFile::saveTrust() {
             expected = withMode(expected, wanted.takeFirst());
         }
         const QByteArray& what = wanted.first();
+        QByteArray got = is;
         if (what == "gone") {
             expected = "(none)";
-        } else if (what == "new") {
-            expected = withText(expected, newText);
         } else if (what == "appended") {
             expected = withText(expected, scene.oldText + "9999,Theirs\r\n");
+        } else if (what == "new") { // by a rename, or in place: the file may be another
+            expected = withText(withoutFile(expected), newText);
+            got = withoutFile(got);
+        } else if (what == "new-in-place") {
+            expected = withText(expected, newText);
         }
-        QVERIFY2(is == expected, (name + ": " + is + " instead of " + expected).constData());
+        QVERIFY2(got == expected, (name + ": " + is + " instead of " + expected).constData());
+    }
+    if (!row.mounted.isEmpty()) {
+        QCOMPARE(umount2(scene.path(row.mounted).constData(), MNT_DETACH), 0);
+        row.mounted.clear();
     }
     QVERIFY(removeTree(root));
 }
