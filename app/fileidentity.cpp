@@ -89,7 +89,8 @@ bool StillTheVersion(const KnownVersion& known, const FileIdentity& now,
     }
     const bool sameTimes = now.modified == then.modified && now.statusChanged == then.statusChanged;
     const std::int64_t lastChange = std::max(then.modified, then.statusChanged);
-    const bool timesTell = lastChange < known.taken - 2 * FileTimeTicksPerSecond();
+    const bool timesTell =
+        known.ownWriteWithFineTimes || lastChange < known.taken - 2 * FileTimeTicksPerSecond();
     if (sameTimes && timesTell && !FileTimesCanBeSetBack()) {
         return true;
     }

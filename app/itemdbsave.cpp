@@ -107,7 +107,10 @@ private:
 
 void Remember(const FilePath& path, SaveFile& file, std::uint64_t digest) {
     if (const std::optional<FileIdentity> identity = file.Identity()) {
-        RememberVersion(path, {*identity, digest, FileTimeNow()});
+        const std::int64_t second = FileTimeTicksPerSecond();
+        const bool fineTimes =
+            identity->modified % second != 0 || identity->statusChanged % second != 0;
+        RememberVersion(path, {*identity, digest, FileTimeNow(), fineTimes});
     }
 }
 

@@ -166,6 +166,10 @@ struct KnownVersion {
     FileIdentity identity;
     std::optional<std::uint64_t> digest;
     std::int64_t taken = 0;
+    // Written by this run where the file system keeps times finer than a second: a later change
+    // shows in the times, but for one within the kernel's clock tick after the write (a few
+    // milliseconds), which the next save does not read the whole text to find.
+    bool ownWriteWithFineTimes = false;
 };
 // Kept for this run, by path and by file (device and inode).
 void RememberVersion(const FilePath& path, const KnownVersion& version);

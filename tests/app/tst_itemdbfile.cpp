@@ -669,6 +669,22 @@ public:
     void mode(const QByteArray& relative, mode_t mode) {
         check(chmod(path(relative).constData(), mode) == 0, "chmod " + relative);
     }
+    // An ext2 file system of its own, with whole-second times (inodes of 128 bytes), for the
+    // saver; `skip` says why there is none.
+    void ext2(const QByteArray& relative, uid_t owner) {
+        const QByteArray image = root_ + "-" + relative + ".img";
+        if (QProcess::execute("mkfs.ext2",
+                              {"-q", "-F", "-I", "128", QFile::decodeName(image), "2048"}) != 0 ||
+            mkdir(path(relative).constData(), 0755) != 0 ||
+            QProcess::execute("mount", {"-o", "loop", QFile::decodeName(image),
+                                        QFile::decodeName(path(relative))}) != 0) {
+            skip = "cannot make and mount an ext2 file system here";
+            return;
+        }
+        check(chown(path(relative).constData(), owner, groupOf(owner)) == 0, "chown " + relative);
+    }
+    QString skip;
+
     // A file system of its own, this small, for the saver.
     void smallFileSystem(const QByteArray& relative, int kib, uid_t owner) {
         const QByteArray options = "size=" + QByteArray::number(kib) +
@@ -2232,6 +2248,17 @@ void TestItemDbFile::saveTrust_data() {
     add("same size within the second, whole-second times (as ext2)", row);
 
     row.choice = SaveStepsChoice();
+    row.needsMounts = true;
+    row.mounted = "data";
+    row.setup = [](TrustScene& s) {
+        s.ext2("data", s.a());
+        s.file("data/items.txt", 0644, s.a());
+    };
+    add("same size within the second on ext2", row);
+
+    row.needsMounts = false;
+    row.mounted.clear();
+    row.setup = plain;
     row.tamper = [](TrustScene& s) { s.mode("data/items.txt", 0640); };
     row.outcome = saved;
     row.changes = {{"data/items.txt", "new"}};
@@ -2400,10 +2427,12 @@ void TestItemDbFile::saveTrust() {
     QCOMPARE(mkdir(root.constData(), 0755), 0);
     TrustScene scene(root, a_, m_);
     // A file system of the row's own goes with the row, whatever the row's end.
+    const QByteArray image = root + "-" + row.mounted + ".img"; // for an ext2 one
     const std::shared_ptr<void> unmount(nullptr, [&](void*) {
         if (!row.mounted.isEmpty()) {
             umount2(scene.path(row.mounted).constData(), MNT_DETACH);
         }
+        QFile::remove(QFile::decodeName(image));
     });
     // The savers' own state folders, their backups folders made already.
     for (const auto& [name, owner] : {std::pair<QByteArray, uid_t>{"state-root", 0},
@@ -2413,6 +2442,9 @@ void TestItemDbFile::saveTrust() {
         scene.folder(name + "/tallyforge/backups", 0700, owner);
     }
     row.setup(scene);
+    if (!scene.skip.isEmpty()) {
+        QSKIP(qPrintable(scene.skip));
+    }
     QCOMPARE(scene.failures, QStringList());
 
     const uid_t uid = row.who == Saver::A ? a_.uid : 0;
