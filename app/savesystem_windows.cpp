@@ -364,6 +364,9 @@ public:
     }
 
     std::optional<std::uint64_t> TargetDigest() override {
+        if (inPlace_ != INVALID_HANDLE_VALUE) {
+            return DigestOf(inPlace_); // shared with no one: read through the save's own handle
+        }
         FileHandle file(CreateFileW(
             path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
@@ -486,6 +489,7 @@ public:
             (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SameFile(now, info_)) {
             return nullptr;
         }
+        inPlace_ = handle;
         return file;
     }
 
@@ -589,6 +593,7 @@ private:
     bool disk_ = false;
     BY_HANDLE_FILE_INFORMATION info_{};
     std::int64_t changed_ = 0;
+    HANDLE inPlace_ = INVALID_HANDLE_VALUE; // the target, open to be written in place
     BackupPlace backupPlace_ = BackupPlace::BesideTheFile;
     std::wstring userFolder_;
 };
