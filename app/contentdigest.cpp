@@ -1,6 +1,7 @@
 #include "app/contentdigest.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace Tallyforge {
@@ -20,8 +21,11 @@ constexpr std::uint64_t RotateLeft(std::uint64_t value, int by) {
 // Little-endian whatever the machine, so that a digest means the same everywhere.
 std::uint64_t Load64(const unsigned char* bytes) {
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) {
-        value = (value << 8) | bytes[i];
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::big) {
+        value = ((value & 0x00000000FFFFFFFFULL) << 32) | (value >> 32);
+        value = ((value & 0x0000FFFF0000FFFFULL) << 16) | ((value >> 16) & 0x0000FFFF0000FFFFULL);
+        value = ((value & 0x00FF00FF00FF00FFULL) << 8) | ((value >> 8) & 0x00FF00FF00FF00FFULL);
     }
     return value;
 }
@@ -59,9 +63,19 @@ void ContentDigest::Add(const char* text, std::size_t size) {
         Stripe(pending_);
         pendingSize_ = 0;
     }
+    // The lanes in locals: stored through the object, they would be written back after every
+    // stripe, as the bytes read might be the lanes themselves.
+    std::uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
     for (; size >= kStripe; bytes += kStripe, size -= kStripe) {
-        Stripe(bytes);
+        a = Round(a, Load64(bytes));
+        b = Round(b, Load64(bytes + 8));
+        c = Round(c, Load64(bytes + 16));
+        d = Round(d, Load64(bytes + 24));
     }
+    lanes_[0] = a;
+    lanes_[1] = b;
+    lanes_[2] = c;
+    lanes_[3] = d;
     std::memcpy(pending_, bytes, size);
     pendingSize_ = size;
 }
