@@ -49,6 +49,9 @@ void ContentDigest::Stripe(const unsigned char* bytes) {
 }
 
 void ContentDigest::Add(const char* text, std::size_t size) {
+    if (size == 0) {
+        return; // an empty text may come without a buffer at all
+    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     total_ += size;
     if (pendingSize_ != 0) {

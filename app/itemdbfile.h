@@ -76,14 +76,19 @@ enum class SaveOutcome {
 
 // Writes every line followed by CR LF, and keeps all else the file had: its other names (hard
 // links), owner and group, mode with its special bits, ACL, extended attributes and file
-// attributes. A symbolic link is followed to the file it names, except one that root does not
-// own while the program runs as root. Only the file examined is written: one swapped in
-// meanwhile is refused. Before any old byte is overwritten, a complete copy of the old text is
-// on disk beside the file or in the user's backups folder. A failure leaves an existing file
-// exactly as it was: EFCreateError "Cannot create file <path>" when the file cannot be created
-// or written (a read-only file, a file that is not a regular file, a symbolic link loop, a
-// missing folder), EWriteError "Stream write error" when writing stops short (a full disk, a
-// file size limit).
+// attributes. A symbolic link is followed to the file it names as the system follows it for the
+// user, its protections included; while the program runs as root, only links that root owns
+// are followed, and another user's link anywhere in the path refuses the save (EFCreateError
+// "Cannot save <path>: a part of its path is a link owned by another user"). Only the file
+// examined is written: one swapped in meanwhile is refused. A change of another program found
+// just before the new text takes the file's place gives SaveOutcome::ChangedOnDisk, with the
+// file as it was. A file whose capabilities the user may not set again is not written, nor is
+// one whose backup copy could only go to a backups folder of another user (EFCreateError). Before
+// any old byte is overwritten, a complete copy of the old text is on disk beside the file or in the
+// user's backups folder. A failure leaves an existing file exactly as it was: EFCreateError "Cannot
+// create file <path>" when the file cannot be created or written (a read-only file, a file that is
+// not a regular file, a symbolic link loop, a missing folder), EWriteError "Stream write error"
+// when writing stops short (a full disk, a file size limit).
 SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
                             const SaveOptions& options = {});
 
