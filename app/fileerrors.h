@@ -64,11 +64,43 @@ inline EFCreateError SetIdBitsWouldGo(const FilePath& path) {
                          MessageEncoding::Utf8);
 }
 
+// Writing the file would drop its file capabilities (security.capability), and the saving user
+// may not set them again: nothing is written.
+inline EFCreateError CapabilitiesWouldGo(const FilePath& path) {
+    return EFCreateError("Cannot save " + ShownPath(path) +
+                             ": writing it would clear its file capabilities, which this user may "
+                             "not set again",
+                         MessageEncoding::Utf8);
+}
+
+// Root follows only links of its own: a link another user made could point the save anywhere.
+inline EFCreateError LinkOfAnotherUser(const FilePath& path) {
+    return EFCreateError("Cannot save " + ShownPath(path) +
+                             ": a part of its path is a link owned by another user",
+                         MessageEncoding::Utf8);
+}
+
+// The user's backups folder, or a part of its path, is a link or another user's: no backup
+// copy goes there.
+inline EFCreateError BackupFolderOfAnotherUser(const FilePath& path, const FilePath& folder) {
+    return EFCreateError("Cannot save " + ShownPath(path) + ": the backup folder " +
+                             ShownPath(folder) + " belongs to another user",
+                         MessageEncoding::Utf8);
+}
+
 // A save of the file was cut off (a crash, a kill, a power cut) and left its backup copy.
 inline EReadError LeftBackupReport(const FilePath& path, const FilePath& backup) {
     return EReadError("An interrupted save of " + ShownPath(path) +
                           " left a backup copy of its old text in " + ShownPath(backup) +
                           "; deleting that copy dismisses this report",
+                      MessageEncoding::Utf8);
+}
+
+// A save of the file was cut off where the file system has no files without a name, and left
+// the new text it was writing under a name of its own; the file itself was not touched.
+inline EReadError LeftNewTextReport(const FilePath& path, const FilePath& leftover) {
+    return EReadError("An interrupted save of " + ShownPath(path) + " left " + ShownPath(leftover) +
+                          ", possibly incomplete new text; the file itself is whole",
                       MessageEncoding::Utf8);
 }
 

@@ -19,8 +19,9 @@ struct LoadedItemDb {
     // say, and this report names the file and the line, so that the user knows not to save over
     // the file. It is for the caller to raise once the list shows the lines.
     std::optional<EReadError> cutShort;
-    // Set when a save of this file was interrupted and left a backup copy of its old text: the
-    // report gives the copy's path. Raised, like cutShort, once the list shows the lines.
+    // Set when a save of this file was interrupted and left a backup copy of its old text, or
+    // else new text of its own beside it: the report gives the leftover's path. Raised, like
+    // cutShort, once the list shows the lines.
     std::optional<EReadError> leftBackup;
 };
 
@@ -39,12 +40,19 @@ struct FileIdentity {
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modified = 0; // the last write, in the system's own units
+    // The last change of the file's text or status (ctime; ChangeTime on Windows), which no
+    // program can set back on Linux.
+    std::int64_t statusChanged = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
 // The identity the file at the path has now, when another program changed it since this run
 // last loaded it or wrote it; empty when it is as it was, when it is gone (a save loses nothing
-// then), or when this run never had it.
+// then), or when this run never had it. The file is known by its device and inode, so that
+// another name of it (a hard link) counts as the same file. Where the times cannot tell (a
+// change within the same tick of a coarse clock, or times another program set back) the text
+// is compared with a digest of the text this run loaded or wrote: a file whose text is as it
+// was, only its status changed (a chmod), is not changed.
 std::optional<FileIdentity> ChangedOnDisk(const FilePath& path);
 
 struct SaveOptions {
@@ -59,7 +67,7 @@ struct SaveOptions {
 enum class SaveOutcome {
     Saved,
     // The file changed on disk since it was loaded, and not into the one the user agreed to
-    // overwrite: nothing was written.
+    // overwrite, or it changed while the new text was written: nothing was written to it.
     ChangedOnDisk,
     // Stopped through the progress call: the file is exactly as a failed save leaves it, and
     // there is nothing to report.
@@ -68,14 +76,19 @@ enum class SaveOutcome {
 
 // Writes every line followed by CR LF, and keeps all else the file had: its other names (hard
 // links), owner and group, mode with its special bits, ACL, extended attributes and file
-// attributes. A symbolic link is followed to the file it names, except one that root does not
-// own while the program runs as root. Only the file examined is written: one swapped in
-// meanwhile is refused. Before any old byte is overwritten, a complete copy of the old text is
-// on disk beside the file or in the user's backups folder. A failure leaves an existing file
-// exactly as it was: EFCreateError "Cannot create file <path>" when the file cannot be created
-// or written (a read-only file, a file that is not a regular file, a symbolic link loop, a
-// missing folder), EWriteError "Stream write error" when writing stops short (a full disk, a
-// file size limit).
+// attributes. A symbolic link is followed to the file it names as the system follows it for the
+// user, its protections included; while the program runs as root, only links that root owns
+// are followed, and another user's link anywhere in the path refuses the save (EFCreateError
+// "Cannot save <path>: a part of its path is a link owned by another user"). Only the file
+// examined is written: one swapped in meanwhile is refused. A change of another program found
+// just before the new text takes the file's place gives SaveOutcome::ChangedOnDisk, with the
+// file as it was. A file whose capabilities the user may not set again is not written, nor is
+// one whose backup copy could only go to a backups folder of another user (EFCreateError). Before
+// any old byte is overwritten, a complete copy of the old text is on disk beside the file or in the
+// user's backups folder. A failure leaves an existing file exactly as it was: EFCreateError "Cannot
+// create file <path>" when the file cannot be created or written (a read-only file, a file that is
+// not a regular file, a symbolic link loop, a missing folder), EWriteError "Stream write error"
+// when writing stops short (a full disk, a file size limit).
 SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
                             const SaveOptions& options = {});
 

@@ -28,10 +28,15 @@ LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress)
     if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
-    LoadedItemDb loaded = LoadedFromText(path, [&file, &status, &progress] {
-        return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
-    });
-    NoteLoadedFile(path, CurrentIdentityOf(file.Get()), loaded);
+    std::uint64_t digest = 0;
+    LoadedItemDb loaded = LoadedFromText(
+        path,
+        [&file, &status, &progress] {
+            return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
+        },
+        digest);
+    // The identity after the read: a change made while it ran leaves a text unlike the digest.
+    NoteLoadedFile(path, CurrentIdentityOf(file.Get()), digest, loaded);
     return loaded;
 }
 

@@ -20,13 +20,19 @@ LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) 
     if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK) {
         throw CannotOpen(path);
     }
+    // No program writes the file while it is open here: the identity before the read is the
+    // one the text read has.
     const FileIdentity identity = IdentityOf(file.Get());
-    LoadedItemDb loaded = LoadedFromText(path, [&file, &progress] {
-        std::optional<ByteBuffer> text = ReadToEnd(file.Get(), progress);
-        file.Close();
-        return text;
-    });
-    NoteLoadedFile(path, identity, loaded);
+    std::uint64_t digest = 0;
+    LoadedItemDb loaded = LoadedFromText(
+        path,
+        [&file, &progress] {
+            std::optional<ByteBuffer> text = ReadToEnd(file.Get(), progress);
+            file.Close();
+            return text;
+        },
+        digest);
+    NoteLoadedFile(path, identity, digest, loaded);
     return loaded;
 }
 

@@ -3,21 +3,31 @@
 // only when the new file can carry everything the old one had: its owner and group, its mode
 // with the special bits, its ACL, extended attributes and file attributes, and no other name
 // (hard link) that would keep the old text. When any of that cannot be had (another user's
-// file, a folder we may not write into, a second link, a bind-mounted file) the new text is
-// written over the old file in place, and before its first old byte is overwritten a complete
-// copy of the old text is on disk: beside the file, else in the user's backups folder, else the
-// save is refused. The old bytes are also held in memory, to be put back if the write fails.
+// file, a folder we may not write into, a second link, a bind-mounted file), or the new text
+// does not fit beside the old file, the new text is written over the old file in place, and
+// before its first old byte is overwritten a complete copy of the old text is on disk: beside
+// the file, else in the user's backups folder, else the save is refused. The old bytes are also
+// held in memory, to be put back if the write fails.
 //
 // The text goes out in pieces of 1 MiB straight from the line store, never as one copy of the
 // whole file: on a virtual machine that hands free memory back to its host, one write of
 // 127 MB into the page cache took 80 to 670 ms, pieces of 256 KiB to 2 MiB took 35 to 55 ms
 // (most likely the one large write gets large page-cache folios, which come from memory the
 // host has to fault in again). Elsewhere the pieces cost a hundred system calls, nothing more.
+//
+// Another program's change is never overwritten unasked: the file is checked when the save
+// starts and again at the last moment before the new text takes its place (before the rename,
+// before the first byte written in place). Every step that fails leaves one line in the log,
+// category tallyforge.save, with the step, the path and the system's error: the user's message
+// says what failed, the line says why, for whoever looks after the machine.
 
 #include "app/itemdbfile.h"
 
+#include "app/contentdigest.h"
 #include "app/fileerrors.h"
 #include "app/savesystem.h"
+
+#include <QLoggingCategory>
 
 #include <mutex>
 #include <new>
@@ -26,10 +36,24 @@ namespace Tallyforge {
 
 namespace {
 
+Q_LOGGING_CATEGORY(SaveLog, "tallyforge.save")
+
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 
 // Stopping through the progress call, while the text goes out.
 struct Cancelled {};
+
+// A change of another program found at the last moment: nothing was written to the file.
+struct ChangedMeanwhile {};
+
+// One line for a failed step: which, where, and the system's word on why.
+void LogFailure(const char* step, const FilePath& path) {
+    std::string error = LastSystemError();
+    if (error.empty()) {
+        error = "no error of the system";
+    }
+    qCWarning(SaveLog, "%s failed for %s: %s", step, ShownPath(path).c_str(), error.c_str());
+}
 
 // Sends the text into the file piece by piece, with the progress call told after each.
 class TextWriter {
@@ -41,11 +65,13 @@ public:
     // `mayStop`.
     bool Write(SaveFile& file, SaveStep step, bool mayStop) {
         bool stopped = false;
+        digest_ = ContentDigest();
         const bool written =
             lines_.WriteFileText(kWritePiece, [&](const char* bytes, std::size_t size) {
                 if (SaveStepFails(step) || !file.Write(bytes, size)) {
                     return false;
                 }
+                digest_.Add(bytes, size);
                 if (!Tell(size) && mayStop) {
                     stopped = true;
                     return false;
@@ -67,6 +93,8 @@ public:
         return !stopAsked_;
     }
     bool StopAsked() const { return stopAsked_; }
+    // The digest of the text the last Write sent.
+    std::uint64_t TextDigest() const { return digest_.Value(); }
 
 private:
     const LineStore& lines_;
@@ -74,12 +102,43 @@ private:
     std::uint64_t total_;
     std::uint64_t done_ = 0;
     bool stopAsked_ = false;
+    ContentDigest digest_;
 };
 
-void Remember(const FilePath& path, SaveFile& file) {
+void Remember(const FilePath& path, SaveFile& file, std::uint64_t digest) {
     if (const std::optional<FileIdentity> identity = file.Identity()) {
-        RememberIdentity(path, *identity);
+        const std::int64_t second = FileTimeTicksPerSecond();
+        const bool fineTimes =
+            identity->modified % second != 0 || identity->statusChanged % second != 0;
+        RememberVersion(path, {*identity, digest, FileTimeNow(), fineTimes});
     }
+}
+
+enum class LastCheck { Go, NotTheFileExamined, StatusNotCarried };
+
+// The last look at the target before the new text takes its place: a change of its text since
+// `base` stops the save (ChangedMeanwhile); a change of its status alone (a chmod) is read again,
+// so that the save keeps it.
+LastCheck CheckAgain(const FilePath& path, SaveFolder& folder, const KnownVersion& base,
+                     SaveFile* newText) {
+    const std::optional<FileIdentity> now = folder.TargetNow();
+    if (!now || now->device != base.identity.device || now->inode != base.identity.inode) {
+        LogFailure("the last check of the file", path);
+        return LastCheck::NotTheFileExamined;
+    }
+    if (!StillTheVersion(base, *now, [&folder] { return folder.TargetDigest(); })) {
+        throw ChangedMeanwhile();
+    }
+    if (*now != base.identity && !folder.ReadStatusAgain(newText)) {
+        LogFailure("reading the file's status again", path);
+        return LastCheck::StatusNotCarried;
+    }
+    return LastCheck::Go;
+}
+
+// Removes what an interrupted save left, once this one is through.
+void Saved(SaveFolder& folder) {
+    folder.RemoveLeftNewText();
 }
 
 // A name that did not exist: the text is written whole under no name, or one of its own, and
@@ -88,116 +147,157 @@ void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                const SaveOptions& options) {
     std::unique_ptr<SaveFile> file = folder.CreateNewText(false);
     if (!file) {
+        LogFailure("creating the new file", path);
         throw CannotCreate(path);
     }
     TextWriter writer(lines, options, lines.FileTextSize());
-    if (!writer.Write(*file, SaveStep::WriteNewText, true) ||
-        SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
+    if (!writer.Write(*file, SaveStep::WriteNewText, true)) {
+        LogFailure("writing the new file", path);
+        throw StreamWriteError();
+    }
+    if (SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
+        LogFailure("syncing the new file", path);
         throw StreamWriteError();
     }
     if (SaveStepFails(SaveStep::PutInPlace) || folder.PutInPlace(*file) != Placed::Done) {
+        LogFailure("giving the new file its name", path);
         throw CannotCreate(path);
     }
-    Remember(path, *file);
+    Remember(path, *file, writer.TextDigest());
 }
 
 // The new text in a new file put under the target's name. False, with the target untouched,
 // when that would lose something the target has; throws when the write itself fails.
 bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lines,
-                  const SaveOptions& options) {
+                  const SaveOptions& options, const KnownVersion& base) {
     std::unique_ptr<SaveFile> file = folder.CreateNewText(true);
     if (!file) {
-        return false;
+        return false; // a second link, for one: written in place
     }
     TextWriter writer(lines, options, lines.FileTextSize());
     if (!writer.Write(*file, SaveStep::WriteNewText, true)) {
+        LogFailure("writing the new file", path);
         throw StreamWriteError();
     }
     if (!folder.KeepsAll(*file)) {
         return false;
     }
     if (SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
+        LogFailure("syncing the new file", path);
         throw StreamWriteError();
     }
     if (SaveStepFails(SaveStep::PutInPlace)) {
+        LogFailure("putting the new file in place", path);
         return false;
+    }
+    switch (CheckAgain(path, folder, base, file.get())) {
+    case LastCheck::Go:
+        break;
+    case LastCheck::StatusNotCarried:
+        return false; // it has now what the new file cannot carry: written in place
+    case LastCheck::NotTheFileExamined:
+        throw CannotCreate(path);
     }
     switch (folder.PutInPlace(*file)) {
     case Placed::Done:
-        Remember(path, *file);
+        Remember(path, *file, writer.TextDigest());
         return true;
     case Placed::Refused:
+        LogFailure("putting the new file in place", path);
         return false;
     case Placed::NotTheFileExamined:
         break;
     }
+    LogFailure("putting the new file in place", path);
     throw CannotCreate(path);
 }
 
 // A complete, durable copy of the old text, beside the file or else in the user's backups
 // folder, which may be on another disk. Empty when neither place takes a whole one (no right
 // to create a file there, no room, a file size limit): the file is then not touched.
-std::unique_ptr<NamedBackup> WriteBackup(SaveFolder& folder, const ByteBuffer& old,
-                                         TextWriter& writer) {
+std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folder,
+                                         const ByteBuffer& old, TextWriter& writer) {
     for (const BackupPlace place : {BackupPlace::BesideTheFile, BackupPlace::UserFolder}) {
         std::unique_ptr<SaveFile> backup = folder.CreateBackup(place);
         if (!backup) {
+            LogFailure("creating a backup copy", path);
             continue;
         }
         if (SaveStepFails(SaveStep::WriteBackup) || !backup->Write(old.data(), old.size()) ||
             !backup->Finish()) {
+            LogFailure("writing a backup copy", path);
             continue; // no room there: perhaps in the other place
         }
         writer.Tell(old.size());
         if (SaveStepFails(SaveStep::NameBackup)) {
+            LogFailure("naming the backup copy", path);
             continue;
         }
         if (std::unique_ptr<NamedBackup> named = folder.NameBackup(*backup)) {
             return named;
         }
+        LogFailure("naming the backup copy", path);
     }
     return nullptr;
 }
 
 SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineStore& lines,
-                         const SaveOptions& options) {
+                         const SaveOptions& options, const KnownVersion& base) {
     // Read and write: the old bytes are read first, to be put back should the write fail. A file
     // that cannot be read could not be put back, so it is not written either.
     std::unique_ptr<SaveFile> file = folder.OpenTarget();
     if (!file) {
+        LogFailure("opening the file to write it in place", path);
         throw CannotCreate(path);
     }
     std::optional<ByteBuffer> old;
     try {
         old = folder.ReadTarget(*file);
     } catch (const std::bad_alloc&) {
+        LogFailure("holding the old text in memory", path);
         throw EOutOfResources(kOutOfMemory);
     }
     if (!old) {
+        LogFailure("reading the old text", path);
         throw CannotCreate(path);
     }
     const std::uint64_t newSize = lines.FileTextSize();
     if (!folder.RoomFor(*file, newSize, old->size())) {
+        LogFailure("finding room for the new text and a backup copy", path);
         throw StreamWriteError();
     }
     TextWriter writer(lines, options, newSize + old->size());
-    const std::unique_ptr<NamedBackup> backup = WriteBackup(folder, *old, writer);
+    const std::unique_ptr<NamedBackup> backup = WriteBackup(path, folder, *old, writer);
     if (!backup) {
+        if (const std::optional<FilePath> foreign = folder.ForeignBackupsFolder()) {
+            throw BackupFolderOfAnotherUser(path, *foreign);
+        }
         throw NoRoomForBackup(path);
     }
     if (writer.StopAsked()) {
         backup->Remove();
         return SaveOutcome::Cancelled;
     }
+    try {
+        if (CheckAgain(path, folder, base, nullptr) != LastCheck::Go) {
+            backup->Remove();
+            throw CannotCreate(path);
+        }
+    } catch (const ChangedMeanwhile&) {
+        backup->Remove();
+        throw;
+    }
 
     bool cancelled = false;
     try {
         if (writer.Write(*file, SaveStep::OverwriteText, true) &&
             !SaveStepFails(SaveStep::FinishInPlace) && file->Finish()) {
-            Remember(path, *file);
+            Remember(path, *file, writer.TextDigest());
             backup->Remove();
+            Saved(folder);
             return SaveOutcome::Saved;
         }
+        LogFailure("writing the new text in place", path);
     } catch (const Cancelled&) {
         cancelled = true;
     }
@@ -206,49 +306,101 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     // the backup copy stays, and the report says where.
     if (!SaveStepFails(SaveStep::RestoreOldText) && file->Rewind() &&
         file->Write(old->data(), old->size()) && file->Finish()) {
-        Remember(path, *file);
+        Remember(path, *file, ContentDigest::Of(old->data(), old->size()));
         backup->Remove();
         if (cancelled) {
             return SaveOutcome::Cancelled;
         }
         throw StreamWriteError();
     }
+    LogFailure("putting the old text back", path);
     throw OldTextKeptIn(backup->Path());
 }
 
+bool SameTimes(const FileIdentity& a, const FileIdentity& b) {
+    return a.modified == b.modified && a.statusChanged == b.statusChanged;
+}
+
+// What the target must still be when the new text takes its place; empty when another
+// program changed it since this run loaded or wrote it, and the user did not agree to
+// overwrite that.
+std::optional<KnownVersion> Base(const FilePath& path, SaveFolder& folder,
+                                 const FileIdentity& target, const SaveOptions& options) {
+    const KnownVersion asExamined{target, std::nullopt, FileTimeNow()};
+    if (options.overwrite && *options.overwrite == target) {
+        return asExamined;
+    }
+    const std::optional<KnownVersion> known = RememberedVersion(path, target);
+    if (!known) {
+        return asExamined;
+    }
+    // Times alike are looked at once more at the last moment, text and all where they cannot
+    // tell; times unlike ask for the text now, as a change of status alone asks nothing.
+    if (SameTimes(known->identity, target) && known->identity == target) {
+        return known;
+    }
+    if (!StillTheVersion(*known, target, [&folder] { return folder.TargetDigest(); })) {
+        return std::nullopt;
+    }
+    return KnownVersion{target, known->digest, FileTimeNow()};
+}
+
 SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOptions& options) {
+    ClearSystemError(); // so that the record tells a failure of the system's from the save's own
     FilePath path = given;
     if (FindChangedName(path) == NameLookup::Ambiguous) {
         throw EFCreateError(CannotCreate(path).Message() + AmbiguousNameNote(),
                             MessageEncoding::Utf8);
     }
-    const std::unique_ptr<SaveFolder> folder = SaveFolder::Open(path);
+    std::unique_ptr<SaveFolder> folder;
+    try {
+        folder = SaveFolder::Open(path);
+    } catch (const EFCreateError&) {
+        LogFailure("following the links of the path", path);
+        throw;
+    }
     if (!folder) {
+        LogFailure("finding the file and its folder", path);
         throw CannotCreate(path);
     }
     // Another program's change is not overwritten unasked. A file gone meanwhile has nothing
     // that a save could lose.
     const std::optional<FileIdentity> target = folder->Target();
-    const std::optional<FileIdentity> remembered = RememberedIdentity(path);
-    if (target && remembered && target != remembered && target != options.overwrite) {
-        return SaveOutcome::ChangedOnDisk;
+    std::optional<KnownVersion> base;
+    if (target) {
+        base = Base(path, *folder, *target, options);
+        if (!base) {
+            return SaveOutcome::ChangedOnDisk;
+        }
     }
     // A test may swap the file for another here: nothing below may write that one.
     SaveStepFails(SaveStep::Decided);
     if (!target) {
         CreateNew(path, *folder, lines, options);
+        Saved(*folder);
         return SaveOutcome::Saved;
     }
     if (!folder->TargetWritable()) {
+        LogFailure("checking that the file may be written", path);
         throw CannotCreate(path);
     }
     if (!folder->SetIdBitsKeepable()) {
         throw SetIdBitsWouldGo(path);
     }
-    if (ReplaceWhole(path, *folder, lines, options)) {
-        return SaveOutcome::Saved;
+    if (!folder->CapabilitiesKeepable()) {
+        throw CapabilitiesWouldGo(path);
     }
-    return WriteInPlace(path, *folder, lines, options);
+    try {
+        // A new text that does not fit beside the old file may still fit in its place.
+        if (folder->RoomForNewText(lines.FileTextSize()) &&
+            ReplaceWhole(path, *folder, lines, options, *base)) {
+            Saved(*folder);
+            return SaveOutcome::Saved;
+        }
+        return WriteInPlace(path, *folder, lines, options, *base);
+    } catch (const ChangedMeanwhile&) {
+        return SaveOutcome::ChangedOnDisk;
+    }
 }
 
 std::mutex& HookLock() {
@@ -275,12 +427,12 @@ SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
 std::optional<FileIdentity> ChangedOnDisk(const FilePath& given) {
     FilePath path = given;
     FindChangedName(path);
-    const std::optional<FileIdentity> remembered = RememberedIdentity(path);
-    if (!remembered) {
+    const std::optional<FileIdentity> now = CurrentIdentity(path);
+    if (!now) {
         return std::nullopt;
     }
-    const std::optional<FileIdentity> now = CurrentIdentity(path);
-    if (!now || now == remembered) {
+    const std::optional<KnownVersion> known = RememberedVersion(path, now);
+    if (!known || StillTheVersion(*known, *now, [&path] { return DigestOfFile(path); })) {
         return std::nullopt;
     }
     return now;

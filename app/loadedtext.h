@@ -4,19 +4,25 @@
 
 #include "app/itemdbfile.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 
 namespace Tallyforge {
 
 // Reads the text through `read` (empty on a read error) and splits it into lines, with the
-// report of a NUL byte that cut it short. A read error gives "Cannot open file", as nothing has
-// changed yet; a text or lines that memory cannot hold give "Unable to insert a line".
+// report of a NUL byte that cut it short, and takes the digest of the text read (see
+// ContentDigest). A read error gives "Cannot open file", as nothing has changed yet; a text or
+// lines that memory cannot hold give "Unable to insert a line".
 LoadedItemDb LoadedFromText(const FilePath& path,
-                            const std::function<std::optional<ByteBuffer>()>& read);
+                            const std::function<std::optional<ByteBuffer>()>& read,
+                            std::uint64_t& digest);
 
-// Remembers the identity of the file just loaded, for the question before a save over a file
-// that changed since, and finds the backup copy an interrupted save of it left, if any.
-void NoteLoadedFile(const FilePath& path, const FileIdentity& identity, LoadedItemDb& loaded);
+// Remembers the version of the file just loaded (its identity after the read, the digest of
+// the text read), for the question before a save over a file that changed since, and finds
+// what an interrupted save of it left, if anything: a backup copy of its old text, else new
+// text of its own.
+void NoteLoadedFile(const FilePath& path, const FileIdentity& identity, std::uint64_t digest,
+                    LoadedItemDb& loaded);
 
 } // namespace Tallyforge

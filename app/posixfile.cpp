@@ -1,5 +1,7 @@
 #include "app/posixfile.h"
 
+#include "app/savesystem.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,9 +22,12 @@ ssize_t ReadRetrying(int fd, char* into, std::size_t size) {
 
 } // namespace
 
+// The error of the call that failed stays for the caller to read, whatever closing does.
 FileDescriptor::~FileDescriptor() {
     if (fd_ >= 0) {
+        const int error = errno;
         ::close(fd_);
+        errno = error;
     }
 }
 
@@ -55,9 +60,12 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {
 }
 
 FileIdentity IdentityOf(const struct stat& status) {
+    const bool wholeSeconds = ChosenSaveSteps().wholeSecondTimes;
+    const auto time = [wholeSeconds](const timespec& at) {
+        return std::int64_t{at.tv_sec} * 1000000000 + (wholeSeconds ? 0 : at.tv_nsec);
+    };
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
-            static_cast<std::uint64_t>(status.st_size),
-            std::int64_t{status.st_mtim.tv_sec} * 1000000000 + status.st_mtim.tv_nsec};
+            static_cast<std::uint64_t>(status.st_size), time(status.st_mtim), time(status.st_ctim)};
 }
 
 FileIdentity CurrentIdentityOf(int fd) {

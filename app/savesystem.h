@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace Tallyforge {
 
@@ -62,9 +64,10 @@ enum class BackupPlace { BesideTheFile, UserFolder };
 // later step works from this folder, so a folder or link renamed meanwhile changes nothing.
 class SaveFolder {
 public:
-    // Follows symbolic links to the file the path names (one that root does not own is not
-    // followed while the program runs as root) and opens its folder. Empty when the file cannot
-    // be created or written there at all.
+    // Finds the file the path names and opens its folder: an ordinary user's path is resolved
+    // by the system as the user's own open would resolve it; root follows only links of its own
+    // and throws EFCreateError (LinkOfAnotherUser) at another user's. Empty when the file
+    // cannot be created or written there at all.
     static std::unique_ptr<SaveFolder> Open(const FilePath& path);
 
     SaveFolder() = default;
@@ -81,6 +84,20 @@ public:
     // set-group-ID bits: a write by an ordinary user clears them, and only the owner may set them
     // again (the set-group-ID bit only as a member of the file's group).
     virtual bool SetIdBitsKeepable() const = 0;
+    // Whether the saving user can write the target and still keep its file capabilities: every
+    // write drops them, and only a user who may set them (CAP_SETFCAP) sets them again.
+    virtual bool CapabilitiesKeepable() const = 0;
+
+    // The file under the target's name now, not following a link; empty when there is none or
+    // it is no regular file.
+    virtual std::optional<FileIdentity> TargetNow() = 0;
+    // A digest of the target's text as it is now (see ContentDigest); empty when it cannot be
+    // read or the file under the name is no longer the one examined.
+    virtual std::optional<std::uint64_t> TargetDigest() = 0;
+    // Reads the target's status and attributes again, so that a change of them meanwhile (a
+    // chmod) is what the save keeps, and gives them to the new text when there is one. False
+    // when the new text cannot carry them.
+    virtual bool ReadStatusAgain(SaveFile* newText) = 0;
 
     // A new file for the text. For a replace it carries, while still empty, all the target has
     // (owner, group, mode, attributes), and is empty (no file) when it cannot carry all of it
@@ -100,27 +117,90 @@ public:
     // The target's bytes, from its start. Empty on a read error; std::bad_alloc when memory
     // cannot hold them.
     virtual std::optional<ByteBuffer> ReadTarget(SaveFile& target) = 0;
-    // Whether the file system seems to have room for the new text and, beside the file, for a
-    // backup copy of this size. A guess the write can still prove wrong.
-    virtual bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) = 0;
+    // Whether the file system seems to have room for a new file of this size beside the
+    // target, as a replace needs while the old file still holds its blocks.
+    virtual bool RoomForNewText(std::uint64_t size) = 0;
+    // Whether the file system seems to have room for the new text written in place and for a
+    // backup copy of this size where it will go: beside the file, else in the user's backups
+    // folder. A guess the write can still prove wrong.
+    virtual bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t backupSize) = 0;
     // A new file for a backup copy of the target in the place given, readable by the saving
     // user alone; empty when that place takes none.
     virtual std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) = 0;
     // Gives the complete backup copy a name of its own, one that no earlier save left; empty
     // when it cannot have one.
     virtual std::unique_ptr<NamedBackup> NameBackup(SaveFile& backup) = 0;
+    // The user's backups folder, when CreateBackup refused it for being a link or another
+    // user's.
+    virtual std::optional<FilePath> ForeignBackupsFolder() const = 0;
+
+    // After a successful save: removes the new text that an interrupted save left beside the
+    // file, where the saving user owns it.
+    virtual void RemoveLeftNewText() = 0;
 };
 
 // The identity of the file the path names now (links followed); empty when there is none.
 std::optional<FileIdentity> CurrentIdentity(const FilePath& path);
+// A digest of the text of the file the path names now (links followed); empty when it cannot
+// be read.
+std::optional<std::uint64_t> DigestOfFile(const FilePath& path);
+
+// The clock of the file system's times, in the units of FileIdentity::modified.
+std::int64_t FileTimeNow();
+std::int64_t FileTimeTicksPerSecond();
+// Whether any program may set all of a file's times back (Windows lets it set ChangeTime):
+// then only the text itself tells whether it changed.
+bool FileTimesCanBeSetBack();
 
 // A backup copy of this file that an interrupted save left, beside it or in the user's backups
-// folder; empty when there is none.
+// folder; empty when there is none. Only a copy the user may trust is reported: a regular file
+// with one name, the user's own or root's, that no one else may write.
 std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file);
+// New text that an interrupted save left beside the file under a name of its own, where the
+// file system has no files without a name; trusted as a backup copy is.
+std::optional<FilePath> FindLeftNewText(const FilePath& path);
 
-// Kept for this run: the identity of each file as this run last loaded or wrote it.
-void RememberIdentity(const FilePath& path, const FileIdentity& identity);
-std::optional<FileIdentity> RememberedIdentity(const FilePath& path);
+// A version of a file as this run last loaded or wrote it: its identity, a digest of its text
+// when known, and when it was taken (FileTimeNow).
+struct KnownVersion {
+    FileIdentity identity;
+    std::optional<std::uint64_t> digest;
+    std::int64_t taken = 0;
+    // Written by this run where the file system keeps times finer than a second: a later change
+    // shows in the times, but for one within the kernel's clock tick after the write (a few
+    // milliseconds), which the next save does not read the whole text to find.
+    bool ownWriteWithFineTimes = false;
+};
+// Kept for this run, by path and by file (device and inode).
+void RememberVersion(const FilePath& path, const KnownVersion& version);
+// The version remembered for the path; else, when the file `now` is the file of another path
+// (a hard link), the one remembered for that.
+std::optional<KnownVersion> RememberedVersion(const FilePath& path,
+                                              const std::optional<FileIdentity>& now);
+
+// Whether the file `now` still holds the text of `known`: the same file, size and times, where
+// the times can tell; else, when a digest is known, the same text (`digestNow` reads it).
+bool StillTheVersion(const KnownVersion& known, const FileIdentity& now,
+                     const std::function<std::optional<std::uint64_t>()>& digestNow);
+
+// The system's text for the error of the last failed call, for the record of a failed save;
+// empty when there was none since ClearSystemError.
+std::string LastSystemError();
+void ClearSystemError();
+
+// How the tests build the save's steps: with files without a name where the file system has
+// them, or always with named ones, as on a file system without them (FUSE); with the times the
+// file system gives, or cut to whole seconds, as a file system with a coarse clock has them
+// (ext2), for the load's identities too.
+// The free space of every file system may be given too, as a nearly full disk has it (0: as
+// the file systems say).
+struct SaveStepsChoice {
+    bool unnamedFiles = true;
+    bool wholeSecondTimes = false;
+    std::uint64_t freeBytes = 0;
+};
+void ChooseSaveSteps(const SaveStepsChoice& choice);
+SaveStepsChoice ChosenSaveSteps();
 
 // The steps where a save can be stopped, for tests: a test hook is called before each, and
 // may stop the process there, change the files, or make the step fail as a full disk would.

@@ -3,24 +3,39 @@
 // and compared by device and inode with the file examined, and files of the save's own are
 // made without a name (O_TMPFILE) where the file system allows, so that a kill leaves nothing
 // half written: a file gets its name only once it is complete.
+//
+// Which file a path names is the kernel's to say for an ordinary user: the program reads no
+// link itself, and writes nothing that the user's own open(path, O_WRONLY | O_CREAT) would
+// refuse, so that the kernel's protections (fs.protected_symlinks, fs.protected_regular) and
+// the permissions hold for the save as for any other program. Root may open anything, and so
+// walks the path itself, part by part from "/", following only links that root owns: a link
+// another user made could point root's save at any file.
 
 #include "app/savesystem.h"
+
+#include "app/contentdigest.h"
 
 #include "app/posixattributes.h"
 #include "app/posixfile.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/fs.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <deque>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -58,11 +73,11 @@ Resolved Split(const QByteArray& path) {
     return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
 }
 
-QByteArray ReadLink(const QByteArray& path) {
+QByteArray ReadLinkAt(int folder, const QByteArray& name) {
     QByteArray link(256, Qt::Uninitialized);
     for (;;) {
-        const ssize_t size =
-            ::readlink(path.constData(), link.data(), static_cast<std::size_t>(link.size()));
+        const ssize_t size = ::readlinkat(folder, name.constData(), link.data(),
+                                          static_cast<std::size_t>(link.size()));
         if (size < 0) {
             return QByteArray();
         }
@@ -74,30 +89,22 @@ QByteArray ReadLink(const QByteArray& path) {
     }
 }
 
-// Follows symbolic links to the file they name, which need not exist yet. Root follows only
-// links of its own: a link another user made could point root's save at any file. Empty for a
-// loop, such a link, a folder that cannot be searched, and the like.
-std::optional<Resolved> Resolve(const QByteArray& path) {
-    QByteArray current = path;
-    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
-        Resolved resolved = Split(current);
-        struct stat status {};
-        if (::lstat(current.constData(), &status) != 0) {
-            return errno == ENOENT ? std::optional<Resolved>(resolved) : std::nullopt;
-        }
-        if (!S_ISLNK(status.st_mode)) {
-            return resolved;
-        }
-        if (::geteuid() == 0 && status.st_uid != 0) {
-            return std::nullopt;
-        }
-        const QByteArray link = ReadLink(current);
-        if (link.isEmpty()) {
-            return std::nullopt;
-        }
-        current = link.startsWith('/') ? link : resolved.folder + '/' + link;
-    }
-    return std::nullopt;
+QByteArray ProcPath(int fd) {
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
+// The kernel's own name for an open file or folder: the path it reached, with no link in it.
+QByteArray KernelPath(int fd) {
+    const QByteArray path = ReadLinkAt(AT_FDCWD, ProcPath(fd));
+    return path.startsWith('/') ? path : QByteArray();
+}
+
+// Opens a folder the kernel reached (an O_PATH descriptor) again to be listed and synced, where
+// the user may read it; else keeps it as it is, enough to work in.
+Folder Reopened(Folder reached) {
+    auto folder = std::make_shared<FileDescriptor>(
+        ::open(ProcPath(reached->Get()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder->IsOpen() ? folder : reached;
 }
 
 Folder OpenFolder(const QByteArray& path) {
@@ -109,6 +116,169 @@ Folder OpenFolder(const QByteArray& path) {
             ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     }
     return folder->IsOpen() ? folder : nullptr;
+}
+
+// The folder a path ends in, with the name in it, and why a walk stopped short.
+struct Reached {
+    Folder folder;
+    QByteArray name;
+};
+enum class WalkStop { None, LinkOfAnotherUser, FolderOfAnotherUser, Other };
+
+// Who may own a link or a folder that a walk passes.
+bool OwnedByUserOrRoot(uid_t owner) {
+    return owner == 0 || owner == ::geteuid();
+}
+
+// Walks the path part by part from "/" (or the working folder) with O_PATH | O_NOFOLLOW, and
+// follows a link only when `trusted` says its owner may be believed; `folders` checks the owner
+// of every folder passed. `create` makes the missing folders on the way, 0700. Returns the
+// folder of the last part, with that part's name; for `create`, the last part opened as a
+// folder too (the name is then empty).
+std::optional<Reached> Walk(const QByteArray& path, bool (*trusted)(uid_t), bool (*folders)(uid_t),
+                            bool create, WalkStop& stop) {
+    stop = WalkStop::Other;
+    const auto openRoot = [](const char* where) {
+        return std::make_shared<FileDescriptor>(::open(where, O_PATH | O_DIRECTORY | O_CLOEXEC));
+    };
+    Folder current = openRoot(path.startsWith('/') ? "/" : ".");
+    std::deque<QByteArray> rest;
+    for (const QByteArray& part : path.split('/')) {
+        if (!part.isEmpty() && part != ".") {
+            rest.push_back(part);
+        }
+    }
+    int hops = 0;
+    while (current->IsOpen() && !rest.empty()) {
+        const QByteArray part = rest.front();
+        rest.pop_front();
+        const bool last = rest.empty();
+        struct stat status {};
+        if (::fstatat(current->Get(), part.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) {
+                return std::nullopt;
+            }
+            if (last && !create) {
+                stop = WalkStop::None;
+                return Reached{current, part};
+            }
+            if (!create ||
+                (::mkdirat(current->Get(), part.constData(), 0700) != 0 && errno != EEXIST)) {
+                return std::nullopt;
+            }
+            rest.push_front(part); // made: looked at again, as any other folder
+            continue;
+        }
+        if (S_ISLNK(status.st_mode)) {
+            if (!trusted(status.st_uid)) {
+                stop = WalkStop::LinkOfAnotherUser;
+                return std::nullopt;
+            }
+            const QByteArray link = ReadLinkAt(current->Get(), part);
+            if (link.isEmpty() || ++hops > kMaxLinkHops) {
+                errno = link.isEmpty() ? errno : ELOOP;
+                return std::nullopt;
+            }
+            const QByteArrayList parts = link.split('/');
+            for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+                if (!it->isEmpty() && *it != ".") {
+                    rest.push_front(*it);
+                }
+            }
+            if (link.startsWith('/')) {
+                current = openRoot("/");
+            }
+            continue;
+        }
+        if (last && !create) {
+            stop = WalkStop::None;
+            return Reached{current, part};
+        }
+        if (!S_ISDIR(status.st_mode)) {
+            errno = ENOTDIR;
+            return std::nullopt;
+        }
+        if (folders != nullptr && part != ".." && !folders(status.st_uid)) {
+            stop = WalkStop::FolderOfAnotherUser;
+            return std::nullopt;
+        }
+        current = std::make_shared<FileDescriptor>(::openat(
+            current->Get(), part.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!current->IsOpen() || !create) {
+        return std::nullopt; // a path that names no file in a folder, "/" for one
+    }
+    stop = WalkStop::None;
+    return Reached{current, QByteArray()};
+}
+
+bool RootOnly(uid_t owner) {
+    return owner == 0;
+}
+
+// Where an ordinary user's save goes: the file the kernel opens for the path (links followed by
+// the kernel, with its protections), in the folder it reached; for a name without a file, its
+// folder as the kernel reaches it. Empty when the user's own open would be refused.
+std::optional<Reached> KernelReached(const QByteArray& path) {
+    const FileDescriptor file(::open(path.constData(), O_PATH | O_CLOEXEC));
+    struct stat status {};
+    if (file.IsOpen()) {
+        if (::fstat(file.Get(), &status) != 0) {
+            return std::nullopt;
+        }
+        if (S_ISREG(status.st_mode)) {
+            // The open a user's own program would make: refused, for one, by
+            // fs.protected_regular for another user's file in a sticky folder.
+            const FileDescriptor probe(::open(
+                path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+            struct stat probed {};
+            if (!probe.IsOpen() || ::fstat(probe.Get(), &probed) != 0 ||
+                !SameFile(probed, status)) {
+                return std::nullopt;
+            }
+        }
+        const Resolved where = Split(KernelPath(file.Get()));
+        Folder folder = OpenFolder(where.folder);
+        struct stat named {};
+        if (!folder || where.name.isEmpty() ||
+            ::fstatat(folder->Get(), where.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(named, status)) {
+            return std::nullopt; // a folder renamed meanwhile, or a file with no name left
+        }
+        return Reached{folder, where.name};
+    }
+    if (errno != ENOENT) {
+        return std::nullopt;
+    }
+    if (::lstat(path.constData(), &status) == 0) {
+        // A link to no file: the kernel creates the file it names, where the user may; the
+        // save then makes it again, whole, in the folder that creation reached.
+        const FileDescriptor created(
+            ::open(path.constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        struct stat createdStatus {};
+        if (!created.IsOpen() || ::fstat(created.Get(), &createdStatus) != 0 ||
+            !S_ISREG(createdStatus.st_mode) || createdStatus.st_size != 0 ||
+            createdStatus.st_nlink != 1 || createdStatus.st_uid != ::geteuid()) {
+            return std::nullopt;
+        }
+        const Resolved where = Split(KernelPath(created.Get()));
+        Folder folder = OpenFolder(where.folder);
+        struct stat named {};
+        if (!folder || where.name.isEmpty() ||
+            ::fstatat(folder->Get(), where.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(named, createdStatus) ||
+            ::unlinkat(folder->Get(), where.name.constData(), 0) != 0) {
+            return std::nullopt;
+        }
+        return Reached{folder, where.name};
+    }
+    const Resolved where = Split(path);
+    auto folder = std::make_shared<FileDescriptor>(
+        ::open(where.folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder->IsOpen()) {
+        return std::nullopt;
+    }
+    return Reached{Reopened(folder), where.name};
 }
 
 QByteArray InFolder(const QByteArray& folder, const QByteArray& name) {
@@ -149,7 +319,9 @@ public:
         : fd_(fd), folder_(std::move(folder)), name_(std::move(name)), target_(target) {}
     ~PosixFile() override {
         if (!name_.isEmpty()) {
+            const int error = errno; // the failure that ends the file is the one to report
             ::unlinkat(folder_->Get(), name_.constData(), 0);
+            errno = error;
         }
     }
 
@@ -210,13 +382,16 @@ private:
 
 // A file of the save's own in the folder: without a name where the file system allows, else
 // under a leftover's name (the stem, then ".tallyforge-new"). Empty, errno set, on failure.
-std::unique_ptr<PosixFile> CreateOwn(const Folder& folder, const QByteArray& stem, mode_t mode) {
-    const int fd = ::openat(folder->Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-    if (fd >= 0) {
-        return std::make_unique<PosixFile>(fd, folder, QByteArray(), nullptr);
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        return nullptr;
+std::unique_ptr<PosixFile> CreateOwn(const Folder& folder, const QByteArray& stem, mode_t mode,
+                                     bool unnamed) {
+    if (unnamed) {
+        const int fd = ::openat(folder->Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            return std::make_unique<PosixFile>(fd, folder, QByteArray(), nullptr);
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return nullptr;
+        }
     }
     for (int number = 1; number <= kMostNumbered; ++number) {
         const QByteArray name = Numbered(stem + kNewTail, number);
@@ -275,9 +450,14 @@ bool InGroup(gid_t group) {
     return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// The saving user's home: $HOME, else the password database's. Root with the HOME of another
+// user (sudo -E) uses its own from the password database: nothing of root's goes into another
+// user's home.
 QByteArray HomeFolder() {
     const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') {
+    struct stat status {};
+    if (home != nullptr && home[0] == '/' &&
+        (::geteuid() != 0 || (::stat(home, &status) == 0 && status.st_uid == 0))) {
         return home;
     }
     const passwd* user = ::getpwuid(::geteuid());
@@ -297,26 +477,37 @@ QByteArray BackupsFolderPath() {
     return InFolder(base, "tallyforge/backups");
 }
 
-// The folder, made where missing, readable by the saving user alone; empty when it is not the
-// user's own.
-Folder UserBackupsFolder(QByteArray& path) {
+// The folder, made where missing, readable by the saving user alone; empty when it cannot be
+// had, and `foreign` set when it, or a part of its path, is a link or a folder of another user
+// (links and folders of root's, and an ordinary user's own, are believed).
+Folder UserBackupsFolder(QByteArray& path, bool& foreign) {
+    foreign = false;
     path = BackupsFolderPath();
     if (path.isEmpty()) {
         return nullptr;
     }
-    for (qsizetype slash = path.indexOf('/', 1); slash != -1;
-         slash = path.indexOf('/', slash + 1)) {
-        ::mkdir(path.left(slash).constData(), 0700);
+    WalkStop stop = WalkStop::Other;
+    const std::optional<Reached> reached =
+        Walk(path, ::geteuid() == 0 ? RootOnly : OwnedByUserOrRoot, OwnedByUserOrRoot, true, stop);
+    if (!reached) {
+        foreign = stop == WalkStop::LinkOfAnotherUser || stop == WalkStop::FolderOfAnotherUser;
+        return nullptr;
     }
-    ::mkdir(path.constData(), 0700);
-    auto folder = std::make_shared<FileDescriptor>(
-        ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Folder folder = Reopened(reached->folder);
     struct stat status {};
-    if (!folder->IsOpen() || ::fstat(folder->Get(), &status) != 0 || status.st_uid != ::geteuid()) {
+    if (::fstat(folder->Get(), &status) != 0) {
+        return nullptr;
+    }
+    if (status.st_uid != ::geteuid()) {
+        foreign = true;
         return nullptr;
     }
     if ((status.st_mode & 0777) != 0700 && ::fchmod(folder->Get(), 0700) != 0) {
         return nullptr;
+    }
+    const QByteArray real = KernelPath(folder->Get());
+    if (!real.isEmpty()) {
+        path = real;
     }
     return folder;
 }
@@ -334,42 +525,114 @@ QByteArray BesideBackupName(const QByteArray& name, long longest) {
     return LeftoverStem(name, longest, sizeof kBackupTail - 1) + kBackupTail;
 }
 
+// The room a file system has for the saving user, in bytes, and its block size; as the tests
+// choose it, where they do.
+struct Space {
+    std::uint64_t free = 0;
+    std::uint64_t block = 1;
+    std::uint64_t Blocks(std::uint64_t bytes) const { return (bytes + block - 1) / block * block; }
+};
+
+std::optional<Space> SpaceOf(int fd) {
+    struct statvfs space {};
+    if (::fstatvfs(fd, &space) != 0 || space.f_frsize == 0) {
+        return std::nullopt;
+    }
+    const std::uint64_t chosen = ChosenSaveSteps().freeBytes;
+    return Space{chosen != 0 ? chosen : std::uint64_t{space.f_bavail} * space.f_frsize,
+                 space.f_frsize};
+}
+
+// A leftover the user may believe to be what its name says: a regular file with no other
+// name, the user's own or root's, that no one else may write.
+bool Trusted(const struct stat& status) {
+    return S_ISREG(status.st_mode) && status.st_nlink == 1 && OwnedByUserOrRoot(status.st_uid) &&
+           (status.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether this process may set file capabilities (CAP_SETFCAP in its effective set).
+bool MaySetCapabilities() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) {
+        return ::geteuid() == 0;
+    }
+    return (data[CAP_TO_INDEX(CAP_SETFCAP)].effective & CAP_TO_MASK(CAP_SETFCAP)) != 0;
+}
+
+bool HasName(const Attributes& attributes, const char* name) {
+    return std::any_of(attributes.begin(), attributes.end(),
+                       [name](const auto& attribute) { return attribute.first == name; });
+}
+
+// The digest of a file's text from its start, read in pieces.
+std::optional<std::uint64_t> DigestOf(int fd) {
+    constexpr std::size_t kPiece = std::size_t{1} << 20;
+    std::vector<char> piece(kPiece);
+    ContentDigest digest;
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(fd, piece.data(), kPiece, at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return digest.Value();
+        }
+        digest.Add(piece.data(), static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
 // --- The folder.
 
 class PosixSaveFolder : public SaveFolder {
 public:
-    PosixSaveFolder(Resolved where, Folder folder)
+    PosixSaveFolder(Resolved where, Folder folder, SaveStepsChoice choice)
         : where_(std::move(where)), folder_(std::move(folder)),
-          longest_(LongestName(folder_->Get())) {}
+          longest_(LongestName(folder_->Get())), unnamed_(choice.unnamedFiles) {}
 
     // Examines the target as the folder has it now.
     bool Examine() {
-        Carried& t = target_;
-        if (::fstatat(folder_->Get(), where_.name.constData(), &t.status, AT_SYMLINK_NOFOLLOW) !=
-            0) {
+        if (::fstatat(folder_->Get(), where_.name.constData(), &target_.status,
+                      AT_SYMLINK_NOFOLLOW) != 0) {
             exists_ = false;
             return errno == ENOENT;
         }
         exists_ = true;
-        if (!S_ISREG(t.status.st_mode)) {
+        if (!S_ISREG(target_.status.st_mode)) {
             return true; // not writable; a link swapped in meanwhile among them
         }
-        // Opened to read what it has, where we may read it; a file we may not read has its
-        // attributes read by name, and no flags that could be read.
+        ReadCarried(target_.status);
+        return true;
+    }
+
+    // Reads what the target carries beside its text, where the file under the name is still
+    // the one of `status`. Opened to read what it has, where we may read it; a file we may not
+    // read has its attributes read by name, and no flags that could be read.
+    bool ReadCarried(const struct stat& status) {
         FileDescriptor file(::openat(folder_->Get(), where_.name.constData(),
                                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         struct stat opened {};
         std::optional<Attributes> attributes;
-        if (file.IsOpen() && ::fstat(file.Get(), &opened) == 0 && SameFile(opened, t.status)) {
+        if (file.IsOpen() && ::fstat(file.Get(), &opened) == 0) {
+            if (!SameFile(opened, status)) {
+                return false;
+            }
             attributes = AttributesOf(file.Get());
             const std::optional<int> flags = FileFlagsOf(file.Get());
             flagsKnown_ = flags.has_value();
-            t.flags = flags.value_or(0);
+            target_.flags = flags.value_or(0);
+            target_.status = opened;
         } else {
-            attributes = AttributesOfPath(InFolder(where_.folder, where_.name));
+            // By name, through the folder opened: no path to the folder is looked up again.
+            attributes = AttributesOfPath(ProcPath(folder_->Get()) + '/' + where_.name);
+            target_.status = status;
         }
         attributesKnown_ = attributes.has_value();
-        t.attributes = attributes.value_or(Attributes());
+        target_.attributes = attributes.value_or(Attributes());
         return true;
     }
 
@@ -400,6 +663,68 @@ public:
                (!groupBit || InGroup(target_.status.st_gid));
     }
 
+    bool CapabilitiesKeepable() const override {
+        if (!HasName(target_.attributes, "security.capability") &&
+            (attributesKnown_ ||
+             ::getxattr((ProcPath(folder_->Get()) + '/' + where_.name).constData(),
+                        "security.capability", nullptr, 0) < 0)) {
+            return true;
+        }
+        return MaySetCapabilities();
+    }
+
+    std::optional<FileIdentity> TargetNow() override {
+        struct stat now {};
+        if (::fstatat(folder_->Get(), where_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(now.st_mode)) {
+            return std::nullopt;
+        }
+        return IdentityOf(now);
+    }
+
+    std::optional<std::uint64_t> TargetDigest() override {
+        const FileDescriptor file(
+            ::openat(folder_->Get(), where_.name.constData(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 ||
+            !SameFile(status, target_.status)) {
+            return std::nullopt;
+        }
+        return DigestOf(file.Get());
+    }
+
+    bool ReadStatusAgain(SaveFile* newText) override {
+        struct stat now {};
+        if (::fstatat(folder_->Get(), where_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(now, target_.status) || !ReadCarried(now)) {
+            return false;
+        }
+        return newText == nullptr || TakeOver(static_cast<PosixFile*>(newText)->Fd(), target_);
+    }
+
+    std::optional<FilePath> ForeignBackupsFolder() const override {
+        if (!backupsForeign_) {
+            return std::nullopt;
+        }
+        return FilePath::FromNative(userFolderPath_);
+    }
+
+    // The backup copies half written go too: the file they were for is whole.
+    void RemoveLeftNewText() override {
+        for (const QByteArray& stem : {NewStem() + kNewTail, BackupWritingStem() + kNewTail}) {
+            for (int number = 1; number <= kMostNumbered; ++number) {
+                const QByteArray name = Numbered(stem, number);
+                struct stat status {};
+                if (::fstatat(folder_->Get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) ==
+                        0 &&
+                    Trusted(status) && status.st_uid == ::geteuid()) {
+                    ::unlinkat(folder_->Get(), name.constData(), 0);
+                }
+            }
+        }
+    }
+
     std::unique_ptr<SaveFile> CreateNewText(bool replacing) override {
         if (!replacing) {
             // Created as any new file is (0666, less the umask or as the folder's default ACL
@@ -407,12 +732,12 @@ public:
             if (where_.name.isEmpty() || where_.name.size() > longest_) {
                 return nullptr;
             }
-            return CreateOwn(folder_, NewStem(), 0666);
+            return CreateOwn(folder_, NewStem(), 0666, unnamed_);
         }
         if (target_.status.st_nlink != 1 || !attributesKnown_ || !flagsKnown_) {
             return nullptr; // every other name would keep the old text
         }
-        std::unique_ptr<PosixFile> file = CreateOwn(folder_, NewStem(), 0600);
+        std::unique_ptr<PosixFile> file = CreateOwn(folder_, NewStem(), 0600, unnamed_);
         if (!file || !TakeOver(file->Fd(), target_)) {
             return nullptr; // a folder we may not write into, for one
         }
@@ -484,28 +809,53 @@ public:
         return ReadToEnd(file.Fd(), static_cast<std::size_t>(target_.status.st_size));
     }
 
+    bool RoomForNewText(std::uint64_t size) override {
+        const std::optional<Space> space = SpaceOf(folder_->Get());
+        return !space || space->Blocks(size) <= space->free;
+    }
+
     // Root's reserved blocks and quotas are not counted: the write's own failure, which puts
-    // the old text back, covers those.
-    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
-        struct statvfs space {};
-        if (::fstatvfs(static_cast<PosixFile&>(target).Fd(), &space) != 0 || space.f_frsize == 0) {
+    // the old text back, covers those. The backup copy is counted where it will go: beside the
+    // file where it fits, else in the user's backups folder, on its own file system perhaps.
+    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t backupSize) override {
+        const std::optional<Space> space = SpaceOf(static_cast<PosixFile&>(target).Fd());
+        if (!space) {
             return true; // not known: the write will tell
         }
-        const std::uint64_t block = space.f_frsize;
-        const std::uint64_t free = std::uint64_t{space.f_bavail} * block;
         const std::uint64_t held = static_cast<std::uint64_t>(target_.status.st_blocks) * 512;
         const std::uint64_t grown = newSize > held ? newSize - held : 0;
+        if (grown > space->free) {
+            return false;
+        }
         const bool backupHere = ::faccessat(folder_->Get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
-        const std::uint64_t backup =
-            backupHere ? (besideBackup + block - 1) / block * block : std::uint64_t{0};
-        return grown + backup <= free;
+        if (backupHere && grown + space->Blocks(backupSize) <= space->free) {
+            return true;
+        }
+        // A backup beside would take the room the new text needs.
+        noRoomBeside_ = backupHere;
+        bool foreign = false;
+        QByteArray path;
+        const Folder users = UserBackupsFolder(path, foreign);
+        struct stat usersStatus {};
+        if (!users || ::fstat(users->Get(), &usersStatus) != 0) {
+            return true; // no backup goes there: the save says so, in its own words
+        }
+        if (usersStatus.st_dev == target_.status.st_dev) {
+            return grown + space->Blocks(backupSize) <= space->free;
+        }
+        const std::optional<Space> usersSpace = SpaceOf(users->Get());
+        return !usersSpace || usersSpace->Blocks(backupSize) <= usersSpace->free;
     }
 
     std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) override {
+        if (place == BackupPlace::BesideTheFile && noRoomBeside_) {
+            errno = ENOSPC;
+            return nullptr;
+        }
         Folder folder = folder_;
-        QByteArray stem = LeftoverStem(where_.name, longest_, sizeof kBackupTail - 1);
+        QByteArray stem = BackupWritingStem();
         if (place == BackupPlace::UserFolder) {
-            folder = UserBackupsFolder(userFolderPath_);
+            folder = UserBackupsFolder(userFolderPath_, backupsForeign_);
             if (!folder) {
                 return nullptr;
             }
@@ -515,7 +865,7 @@ public:
         }
         backupPlace_ = place;
         // Readable by the saving user alone, so that a copy root makes widens no access.
-        std::unique_ptr<PosixFile> file = CreateOwn(folder, stem, 0600);
+        std::unique_ptr<PosixFile> file = CreateOwn(folder, stem, 0600, unnamed_);
         if (file && ::fchmod(file->Fd(), 0600) != 0) {
             return nullptr;
         }
@@ -544,6 +894,12 @@ public:
 
 private:
     QByteArray NewStem() const { return LeftoverStem(where_.name, longest_, sizeof kNewTail - 1); }
+    // A backup copy beside the file, while it is written under a name: never the name of new
+    // text, which the next load would report as such.
+    QByteArray BackupWritingStem() const {
+        return LeftoverStem(where_.name, longest_, sizeof kBackupTail + sizeof kNewTail - 2) +
+               kBackupTail;
+    }
 
     bool StillTheTarget() const {
         struct stat now {};
@@ -554,6 +910,9 @@ private:
     Resolved where_;
     Folder folder_;
     long longest_;
+    bool unnamed_;
+    bool backupsForeign_ = false;
+    bool noRoomBeside_ = false;
     bool exists_ = false;
     bool attributesKnown_ = false;
     bool flagsKnown_ = false;
@@ -562,27 +921,34 @@ private:
     QByteArray userFolderPath_;
 };
 
-std::optional<QByteArray> FindIn(const QByteArray& folderPath, const QByteArray& name) {
-    const Folder folder = OpenFolder(folderPath);
-    if (!folder) {
-        return std::nullopt;
-    }
-    // Probed one number after the other, up to the first one missing, rather than read from a
-    // listing: a folder of the server's may hold a great many files.
+// The first numbered leftover of this name in the folder that the user may trust. Every number
+// is probed, rather than a listing read (a folder of the server's may hold a great many files),
+// and a missing one does not end the search.
+std::optional<QByteArray> FindIn(const Folder& folder, const QByteArray& folderPath,
+                                 const QByteArray& name) {
     for (int number = 1; number <= kMostNumbered; ++number) {
         const QByteArray candidate = Numbered(name, number);
         struct stat status {};
-        if (::fstatat(folder->Get(), candidate.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (number > 1) {
-                break;
-            }
-            continue;
-        }
-        if (S_ISREG(status.st_mode)) {
+        if (::fstatat(folder->Get(), candidate.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            Trusted(status)) {
             return InFolder(folderPath, candidate);
         }
     }
     return std::nullopt;
+}
+
+// The folder of the file the kernel opens for the path, and the file's name in it.
+std::optional<std::pair<Resolved, Folder>> FolderOfFile(const FilePath& path) {
+    const FileDescriptor file(::open(path.Native().constData(), O_PATH | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        return std::nullopt;
+    }
+    Resolved where = Split(KernelPath(file.Get()));
+    Folder folder = where.name.isEmpty() ? nullptr : OpenFolder(where.folder);
+    if (!folder) {
+        return std::nullopt;
+    }
+    return std::make_pair(std::move(where), std::move(folder));
 }
 
 } // namespace
@@ -594,15 +960,28 @@ std::unique_ptr<SaveFolder> SaveFolder::Open(const FilePath& path) {
     if (path.IsEmpty()) {
         return nullptr;
     }
-    std::optional<Resolved> where = Resolve(path.Native());
-    if (!where) {
+    std::optional<Reached> reached;
+    if (::geteuid() == 0) {
+        WalkStop stop = WalkStop::Other;
+        reached = Walk(path.Native(), RootOnly, nullptr, false, stop);
+        if (stop == WalkStop::LinkOfAnotherUser) {
+            throw LinkOfAnotherUser(path);
+        }
+        if (reached) {
+            reached->folder = Reopened(reached->folder);
+        }
+    } else {
+        reached = KernelReached(path.Native());
+    }
+    if (!reached) {
         return nullptr;
     }
-    Folder folder = OpenFolder(where->folder);
-    if (!folder) {
+    const QByteArray folderPath = KernelPath(reached->folder->Get());
+    if (folderPath.isEmpty()) {
         return nullptr;
     }
-    auto opened = std::make_unique<PosixSaveFolder>(std::move(*where), std::move(folder));
+    auto opened = std::make_unique<PosixSaveFolder>(Resolved{folderPath, reached->name},
+                                                    std::move(reached->folder), ChosenSaveSteps());
     if (!opened->Examine()) {
         return nullptr;
     }
@@ -617,24 +996,69 @@ std::optional<FileIdentity> CurrentIdentity(const FilePath& path) {
     return IdentityOf(status);
 }
 
-std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
-    const std::optional<Resolved> where = Resolve(path.Native());
-    if (!where) {
+std::optional<std::uint64_t> DigestOfFile(const FilePath& path) {
+    const FileDescriptor file(
+        ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status {};
+    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    const Folder folder = OpenFolder(where->folder);
-    if (folder) {
-        const long longest = LongestName(folder->Get());
-        if (const auto beside = FindIn(where->folder, BesideBackupName(where->name, longest))) {
-            return FilePath::FromNative(*beside);
-        }
+    return DigestOf(file.Get());
+}
+
+std::int64_t FileTimeNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+}
+
+std::int64_t FileTimeTicksPerSecond() {
+    return 1000000000;
+}
+
+// The status change time is the kernel's to set: no program can put it back.
+bool FileTimesCanBeSetBack() {
+    return false;
+}
+
+std::string LastSystemError() {
+    return errno == 0 ? std::string() : std::error_code(errno, std::generic_category()).message();
+}
+
+void ClearSystemError() {
+    errno = 0;
+}
+
+std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
+    const auto found = FolderOfFile(path);
+    if (!found) {
+        return std::nullopt;
+    }
+    const auto& [where, folder] = *found;
+    const long longest = LongestName(folder->Get());
+    if (const auto beside = FindIn(folder, where.folder, BesideBackupName(where.name, longest))) {
+        return FilePath::FromNative(*beside);
     }
     const QByteArray users = BackupsFolderPath();
     if (const Folder backups = users.isEmpty() ? nullptr : OpenFolder(users)) {
-        const QByteArray name = UserBackupName(where->name, LongestName(backups->Get()), file);
-        if (const auto kept = FindIn(users, name)) {
+        const QByteArray name = UserBackupName(where.name, LongestName(backups->Get()), file);
+        if (const auto kept = FindIn(backups, users, name)) {
             return FilePath::FromNative(*kept);
         }
+    }
+    return std::nullopt;
+}
+
+std::optional<FilePath> FindLeftNewText(const FilePath& path) {
+    const auto found = FolderOfFile(path);
+    if (!found) {
+        return std::nullopt;
+    }
+    const auto& [where, folder] = *found;
+    const QByteArray name =
+        LeftoverStem(where.name, LongestName(folder->Get()), sizeof kNewTail - 1) + kNewTail;
+    if (const auto left = FindIn(folder, where.folder, name)) {
+        return FilePath::FromNative(*left);
     }
     return std::nullopt;
 }

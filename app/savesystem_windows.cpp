@@ -7,13 +7,17 @@
 
 #include "app/savesystem.h"
 
+#include "app/contentdigest.h"
 #include "app/windowsfile.h"
 
 #include <QString>
 
+#include <aclapi.h>
+
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace Tallyforge {
@@ -31,12 +35,87 @@ constexpr int kMostNumbered = 999;
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+// The identity from what GetFileInformationByHandle gives, with the file's ChangeTime, which
+// only GetFileInformationByHandleEx does.
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, std::int64_t changed) {
     return {info.dwVolumeSerialNumber,
             (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
             (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
             static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                      info.ftLastWriteTime.dwLowDateTime)};
+                                      info.ftLastWriteTime.dwLowDateTime),
+            changed};
+}
+
+std::int64_t ChangeTimeOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    return GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+               ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
+               : 0;
+}
+
+// Whether the file is the running user's own, or, for an elevated program, the Administrators'
+// (the owner of the files it makes).
+bool OwnedByUser(const std::wstring& path) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
+                              nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    bool mine = false;
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::vector<unsigned char> user(size);
+        if (size != 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+            mine = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid) != 0;
+        }
+        CloseHandle(token);
+    }
+    SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
+    PSID administrators = nullptr;
+    if (!mine &&
+        AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0,
+                                 0, 0, 0, 0, &administrators)) {
+        mine = EqualSid(owner, administrators) != 0;
+        FreeSid(administrators);
+    }
+    LocalFree(descriptor);
+    return mine;
+}
+
+// A leftover the user may believe to be what its name says: a file (no folder, no reparse
+// point) with no other name, the user's own.
+bool Trusted(const std::wstring& path) {
+    FileHandle file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    return file.IsOpen() && GetFileInformationByHandle(file.Get(), &info) &&
+           (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+               0 &&
+           info.nNumberOfLinks == 1 && OwnedByUser(path);
+}
+
+// The digest of a file's text from its start (see ContentDigest).
+std::optional<std::uint64_t> DigestOf(HANDLE file) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+        return std::nullopt;
+    }
+    std::vector<char> piece(std::size_t{1} << 20);
+    ContentDigest digest;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return digest.Value();
+        }
+        digest.Add(piece.data(), got);
+    }
 }
 
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -89,6 +168,10 @@ std::wstring LeftoverStem(const std::wstring& name, std::size_t extra) {
 
 std::wstring Numbered(const std::wstring& name, int number) {
     return number == 1 ? name : name + L'-' + std::to_wstring(number);
+}
+
+std::wstring NewTextName(const std::wstring& name) {
+    return LeftoverStem(name, std::size(kNewTail) - 1) + kNewTail;
 }
 
 std::wstring BesideBackupName(const std::wstring& name) {
@@ -160,7 +243,7 @@ public:
     std::optional<FileIdentity> Identity() override {
         BY_HANDLE_FILE_INFORMATION info{};
         if (handle_.IsOpen() && GetFileInformationByHandle(handle_.Get(), &info)) {
-            identity_ = IdentityOf(info);
+            identity_ = IdentityOf(info, ChangeTimeOf(handle_.Get()));
         }
         return identity_;
     }
@@ -254,16 +337,75 @@ public:
         if (!GetFileInformationByHandle(file.Get(), &info_)) {
             return false;
         }
+        changed_ = ChangeTimeOf(file.Get());
         path_ = FinalPath(file.Get(), path_);
         where_ = Split(path_);
         return true;
     }
 
     std::optional<FileIdentity> Target() const override {
-        return exists_ ? std::optional<FileIdentity>(IdentityOf(info_)) : std::nullopt;
+        return exists_ ? std::optional<FileIdentity>(IdentityOf(info_, changed_)) : std::nullopt;
     }
 
-    bool SetIdBitsKeepable() const override { return true; } // Windows has no such bits
+    bool SetIdBitsKeepable() const override { return true; }    // Windows has no such bits
+    bool CapabilitiesKeepable() const override { return true; } // nor file capabilities
+
+    std::optional<FileIdentity> TargetNow() override {
+        FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION now{};
+        if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &now) ||
+            (now.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+                0) {
+            return std::nullopt;
+        }
+        return IdentityOf(now, ChangeTimeOf(file.Get()));
+    }
+
+    std::optional<std::uint64_t> TargetDigest() override {
+        if (inPlace_ != INVALID_HANDLE_VALUE) {
+            return DigestOf(inPlace_); // shared with no one: read through the save's own handle
+        }
+        FileHandle file(CreateFileW(
+            path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN,
+            nullptr));
+        BY_HANDLE_FILE_INFORMATION now{};
+        if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &now) ||
+            !SameFile(now, info_)) {
+            return std::nullopt;
+        }
+        return DigestOf(file.Get());
+    }
+
+    bool ReadStatusAgain(SaveFile* newText) override {
+        FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        BY_HANDLE_FILE_INFORMATION now{};
+        if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &now) ||
+            !SameFile(now, info_)) {
+            return false;
+        }
+        info_ = now;
+        changed_ = ChangeTimeOf(file.Get());
+        return newText == nullptr || TakeOver(static_cast<WindowsFile*>(newText)->Path());
+    }
+
+    // The user's folder is under the user's own profile: no other user's to refuse.
+    std::optional<FilePath> ForeignBackupsFolder() const override { return std::nullopt; }
+
+    void RemoveLeftNewText() override {
+        for (const std::wstring& stem : {NewStem() + kNewTail, BackupStem() + kNewTail}) {
+            for (int number = 1; number <= kMostNumbered; ++number) {
+                const std::wstring path = where_.folder + Numbered(stem, number);
+                if (Trusted(path)) {
+                    DeleteFileW(path.c_str());
+                }
+            }
+        }
+    }
 
     bool TargetWritable() const override {
         return exists_ && disk_ &&
@@ -347,11 +489,19 @@ public:
             (now.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 || !SameFile(now, info_)) {
             return nullptr;
         }
+        inPlace_ = handle;
         return file;
     }
 
     std::optional<ByteBuffer> ReadTarget(SaveFile& target) override {
         return ReadToEnd(static_cast<WindowsFile&>(target).Handle());
+    }
+
+    bool RoomForNewText(std::uint64_t size) override {
+        ULARGE_INTEGER free{};
+        const std::wstring folder = where_.folder.empty() ? L"." : where_.folder;
+        return !GetDiskFreeSpaceExW(folder.c_str(), &free, nullptr, nullptr) ||
+               size <= free.QuadPart;
     }
 
     bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t besideBackup) override {
@@ -372,22 +522,22 @@ public:
     std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) override {
         backupPlace_ = place;
         if (place == BackupPlace::BesideTheFile) {
-            return CreateOwn(where_.folder, LeftoverStem(where_.name, std::size(kNewTail) - 1));
+            return CreateOwn(where_.folder, BackupStem());
         }
         userFolder_ = UserBackupsFolder(true);
         if (userFolder_.empty()) {
             return nullptr;
         }
-        return CreateOwn(userFolder_, LeftoverStem(where_.name, std::size(kNewTail) - 1));
+        return CreateOwn(userFolder_, BackupStem());
     }
 
     std::unique_ptr<NamedBackup> NameBackup(SaveFile& backup) override {
         auto& file = static_cast<WindowsFile&>(backup);
         const bool beside = backupPlace_ == BackupPlace::BesideTheFile;
         const std::wstring path =
-            beside
-                ? MoveNumbered(file, where_.folder, BesideBackupName(where_.name))
-                : MoveNumbered(file, userFolder_, UserBackupName(where_.name, IdentityOf(info_)));
+            beside ? MoveNumbered(file, where_.folder, BesideBackupName(where_.name))
+                   : MoveNumbered(file, userFolder_,
+                                  UserBackupName(where_.name, IdentityOf(info_, changed_)));
         if (path.empty()) {
             return nullptr;
         }
@@ -396,6 +546,12 @@ public:
 
 private:
     std::wstring NewStem() const { return LeftoverStem(where_.name, std::size(kNewTail) - 1); }
+    // A backup copy while it is written: never the name of new text, which the next load would
+    // report as such.
+    std::wstring BackupStem() const {
+        return LeftoverStem(where_.name, std::size(kBackupTail) + std::size(kNewTail) - 2) +
+               kBackupTail;
+    }
 
     bool StillTheTarget() const {
         FileHandle file(CreateFileW(path_.c_str(), FILE_READ_ATTRIBUTES,
@@ -436,25 +592,34 @@ private:
     bool exists_ = false;
     bool disk_ = false;
     BY_HANDLE_FILE_INFORMATION info_{};
+    std::int64_t changed_ = 0;
+    HANDLE inPlace_ = INVALID_HANDLE_VALUE; // the target, open to be written in place
     BackupPlace backupPlace_ = BackupPlace::BesideTheFile;
     std::wstring userFolder_;
 };
 
+// The first numbered leftover of this name that the user may trust; a missing number does not
+// end the search.
 std::optional<std::wstring> FindNumbered(const std::wstring& folder, const std::wstring& name) {
     for (int number = 1; number <= kMostNumbered; ++number) {
         const std::wstring path = folder + Numbered(name, number);
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) {
-            if (number > 1) {
-                break;
-            }
-            continue;
-        }
-        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES && Trusted(path)) {
             return path;
         }
     }
     return std::nullopt;
+}
+
+// The folder and name of the file the path names, links followed.
+Where WhereIs(const FilePath& path) {
+    std::wstring wide = WidePath(path);
+    FileHandle opened(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+    if (opened.IsOpen()) {
+        wide = FinalPath(opened.Get(), wide);
+    }
+    return Split(wide);
 }
 
 } // namespace
@@ -478,25 +643,60 @@ std::optional<FileIdentity> CurrentIdentity(const FilePath& path) {
     if (!file.IsOpen() || !GetFileInformationByHandle(file.Get(), &info)) {
         return std::nullopt;
     }
-    return IdentityOf(info);
+    return IdentityOf(info, ChangeTimeOf(file.Get()));
+}
+
+std::optional<std::uint64_t> DigestOfFile(const FilePath& path) {
+    FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        return std::nullopt;
+    }
+    return DigestOf(file.Get());
+}
+
+std::int64_t FileTimeNow() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((std::uint64_t{now.dwHighDateTime} << 32) | now.dwLowDateTime);
+}
+
+std::int64_t FileTimeTicksPerSecond() {
+    return 10000000; // FILETIME counts 100 ns
+}
+
+// SetFileInformationByHandle sets ChangeTime as any other time: only the text can tell.
+bool FileTimesCanBeSetBack() {
+    return true;
+}
+
+std::string LastSystemError() {
+    const DWORD error = GetLastError();
+    return error == 0 ? std::string()
+                      : std::error_code(static_cast<int>(error), std::system_category()).message();
+}
+
+void ClearSystemError() {
+    SetLastError(0);
 }
 
 FileIdentity IdentityOf(HANDLE file) {
     BY_HANDLE_FILE_INFORMATION info{};
-    return GetFileInformationByHandle(file, &info) ? IdentityOf(info) : FileIdentity{};
+    return GetFileInformationByHandle(file, &info) ? IdentityOf(info, ChangeTimeOf(file))
+                                                   : FileIdentity{};
+}
+
+std::optional<FilePath> FindLeftNewText(const FilePath& path) {
+    const Where where = WhereIs(path);
+    if (const auto left = FindNumbered(where.folder, NewTextName(where.name))) {
+        return FromWide(*left);
+    }
+    return std::nullopt;
 }
 
 std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
-    std::wstring wide = WidePath(path);
-    {
-        FileHandle opened(CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr));
-        if (opened.IsOpen()) {
-            wide = FinalPath(opened.Get(), wide);
-        }
-    }
-    const Where where = Split(wide);
+    const Where where = WhereIs(path);
     if (const auto beside = FindNumbered(where.folder, BesideBackupName(where.name))) {
         return FromWide(*beside);
     }

@@ -403,10 +403,55 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("3101,Replaced\r\n"));
     }
 
+    // What an interrupted save left is reported only where the user may believe it: a file of
+    // one name, the user's own, however many numbers before it are missing; new text left is
+    // reported as such, and the next save removes it. (A file of another user's cannot be made
+    // under Wine, which gives every file the one user it knows.)
+    void leftoversBelieved_data() {
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<bool>("secondName");
+        QTest::addColumn<QByteArray>("report"); // %path, %left; empty: none
+        QTest::newRow("a backup far past missing numbers")
+            << QStringLiteral("items.txt.tallyforge-backup-7") << false
+            << QByteArray("An interrupted save of %path left a backup copy of its old text in "
+                          "%left; deleting that copy dismisses this report");
+        QTest::newRow("a backup with a second name")
+            << QStringLiteral("items.txt.tallyforge-backup") << true << QByteArray();
+        QTest::newRow("new text left")
+            << QStringLiteral("items.txt.tallyforge-new") << false
+            << QByteArray("An interrupted save of %path left %left, possibly incomplete new text; "
+                          "the file itself is whole");
+    }
+    void leftoversBelieved() {
+        QFETCH(QString, leftover);
+        QFETCH(bool, secondName);
+        QFETCH(QByteArray, report);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath("items.txt");
+        const QString left = folder.filePath(leftover);
+        QVERIFY(writeFile(path, "3401,Old\r\n"));
+        QVERIFY(writeFile(left, "3401,Left\r\n"));
+        if (secondName && !CreateHardLinkW(wide(folder.filePath("other.txt")).c_str(),
+                                           wide(left).c_str(), nullptr)) {
+            QSKIP("this file system has no hard links");
+        }
+        const LoadedItemDb loaded = ReadItemDbFile(path);
+        QCOMPARE(loaded.leftBackup ? QByteArray::fromStdString(loaded.leftBackup->Message())
+                                   : QByteArray(),
+                 QByteArray(report).replace("%path", shown(path)).replace("%left", shown(left)));
+        QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("3401,New\n")); }),
+                 QByteArray("no exception"));
+        QCOMPARE(readFile(path), QByteArray("3401,New\r\n"));
+        // New text left goes with the save; a backup copy stays for the user to delete.
+        QCOMPARE(QFile::exists(left), !leftover.endsWith(QStringLiteral("-new")));
+    }
+
     void changedOnDisk_data() { addChangedOnDiskRows(); }
 
-    // Another program's change after the load is seen by the volume, file index, size and time,
-    // and not overwritten until the caller says it may; the program's own save is no such change.
+    // Another program's change after the load is seen by the volume, file index, size and times,
+    // and, as a program may set every time back, by the text itself; and it is not overwritten
+    // until the caller says it may; the program's own save is no such change.
     void changedOnDisk() {
         checkChangedOnDisk(dir_.filePath("changed-" + QString::number(++scenes_) + ".txt"),
                            [](const QString& from, const QString& to) {

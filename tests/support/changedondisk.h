@@ -7,7 +7,9 @@
 #include "tests/support/files.h"
 #include "tests/support/storeof.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTest>
 
@@ -20,6 +22,9 @@ inline void addChangedOnDiskRows() {
     QTest::addColumn<bool>("changed");
     QTest::newRow("nothing") << QString() << false;
     QTest::newRow("rewrites the text") << QStringLiteral("rewrite") << true;
+    // The times cannot tell: the text itself does.
+    QTest::newRow("rewrites the text, same size, time put back")
+        << QStringLiteral("rewrite keeping the time") << true;
     QTest::newRow("replaces the file by a rename") << QStringLiteral("replace") << true;
     QTest::newRow("removes the file") << QStringLiteral("remove") << false; // nothing to lose
 }
@@ -35,6 +40,12 @@ inline void checkChangedOnDisk(const QString& path,
     QVERIFY(!ChangedOnDisk(path));
     if (change == QStringLiteral("rewrite")) {
         QVERIFY(writeFile(path, "1101,Sword of another program\r\n"));
+    } else if (change == QStringLiteral("rewrite keeping the time")) {
+        const QDateTime modified = QFileInfo(path).lastModified();
+        QVERIFY(writeFile(path, "1101,Swore\r\n"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
     } else if (change == QStringLiteral("replace")) {
         QVERIFY(writeFile(path + QStringLiteral(".other"), "1101,Sword of another program\r\n"));
         QVERIFY(replace(path + QStringLiteral(".other"), path));
