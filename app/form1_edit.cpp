@@ -129,7 +129,8 @@ void TForm1::FindLine(bool forwards) {
         FindWindow1->Open(); // nothing searched yet: ask what to find
         return;
     }
-    const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes());
+    const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes(),
+                            CodePageCaseFold());
     const int selected = ListBoxI->ItemIndex();
     const std::optional<std::size_t> found = search.FindLine(
         ListBoxI->Lines(), selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected),
