@@ -28,9 +28,12 @@ LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress)
     if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         throw CannotOpen(path);
     }
-    LoadedItemDb loaded = LoadedFromText(path, [&file, &status, &progress] {
-        return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
-    });
+    LoadedItemDb loaded = LoadedFromText(
+        path,
+        [&file, &status](const ReadProgress& reading) {
+            return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), reading);
+        },
+        progress);
     NoteLoadedFile(path, CurrentIdentityOf(file.Get()), loaded);
     return loaded;
 }

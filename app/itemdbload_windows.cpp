@@ -21,11 +21,14 @@ LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) 
         throw CannotOpen(path);
     }
     const FileIdentity identity = IdentityOf(file.Get());
-    LoadedItemDb loaded = LoadedFromText(path, [&file, &progress] {
-        std::optional<ByteBuffer> text = ReadToEnd(file.Get(), progress);
-        file.Close();
-        return text;
-    });
+    LoadedItemDb loaded = LoadedFromText(
+        path,
+        [&file](const ReadProgress& reading) {
+            std::optional<ByteBuffer> text = ReadToEnd(file.Get(), reading);
+            file.Close();
+            return text;
+        },
+        progress);
     NoteLoadedFile(path, identity, loaded);
     return loaded;
 }
