@@ -162,17 +162,28 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
     QTimer barTimer; // the bar follows the work's reports
     QElapsedTimer clock;
     clock.start();
+    QElapsedTimer shown; // since the progress window was shown
     const auto showDone = [&] {
         const BusyProgress::Figures figures = state.Read();
         progress->ShowDone(figures.done, figures.total, std::chrono::milliseconds(clock.elapsed()));
     };
     QObject::connect(&patienceTimer, &QTimer::timeout, &waiting, [&] {
         progress = ShowProgress(what, state, stoppable);
+        shown.start();
         showDone();
         refusal.Take(progress.get());
         barTimer.start(50);
     });
-    QObject::connect(&barTimer, &QTimer::timeout, &waiting, showDone);
+    QObject::connect(&barTimer, &QTimer::timeout, &waiting, [&] {
+        showDone();
+        // A window manager maps the window some time after show(), and the X server keeps
+        // nothing drawn into a window before it is mapped: for its first second the window
+        // is painted whole at every tick, so that no first expose that went astray leaves it
+        // unpainted while the work runs.
+        if (shown.elapsed() < 1000) {
+            progress->update();
+        }
+    });
     patienceTimer.start(patience);
 
     std::exception_ptr failure;

@@ -1740,9 +1740,8 @@ void TestItemDbFile::progressAndCancel_data() {
 }
 
 // The progress call hears of every piece and of the sync after them, up to all there is to
-// write; a stop leaves the file
-// as a failed save leaves it, and nothing beside it, with an outcome of its own instead of an
-// error.
+// write; a stop leaves the file as a failed save leaves it, and nothing beside it, with an
+// outcome of its own instead of an error.
 void TestItemDbFile::progressAndCancel() {
     QFETCH(bool, inPlace);
     QFETCH(int, cancelAt);

@@ -8,7 +8,7 @@
 # is left as progress-shot.png in the work folder.
 #
 # Usage: progress.sh TALLYFORGE GEN_ITEMDB WORK_DIR [COPIES]
-# The file is COPIES (default 16) copies of 250,000 generated lines, some 500 MB.
+# The file is COPIES (default 32) copies of 250,000 generated lines, some 1 GB.
 # Exit 77 (skipped) when xvfb-run, xdotool, import, openbox, dbus-run-session, the AT-SPI bus
 # or pyatspi is missing.
 set -euo pipefail
@@ -16,7 +16,7 @@ set -euo pipefail
 exe=$1
 gen=$2
 work=$3
-copies=${4:-16}
+copies=${4:-32}
 launcher=/usr/libexec/at-spi-bus-launcher
 
 . "$(dirname "$0")/lib.sh"

@@ -18,8 +18,8 @@ import time
 import pyatspi
 
 PAINTED_AFTER = 0.2  # seconds after mapping
-WATCH_FOR = 1.8      # seconds of screenshots before Esc: the window shows a second into the
-                     # work, and the estimate joins the figures two seconds into it
+WATCH_FOR = 3.0      # seconds of screenshots at most before Esc: the window shows a second
+                     # into the work, and the estimate joins the figures two seconds into it
 FIGURES = re.compile(r": ([\d.,\u00a0\u202f ]+) (bytes|kB|MB|GB) of ([\d.,\u00a0\u202f ]+) (bytes|kB|MB|GB)")
 UNITS = {"bytes": 1, "kB": 1e3, "MB": 1e6, "GB": 1e9}
 
@@ -118,7 +118,13 @@ def main():
     shots = []
     figures = []
     n = 0
-    while time.monotonic() - mapped < WATCH_FOR:
+    def seen_enough():
+        # Painted screenshots, figures and the estimate: Esc can come, the sooner the better,
+        # before the load could end on its own.
+        return (sum(1 for at, _ in shots if at >= PAINTED_AFTER) >= 4 and len(figures) >= 4
+                and any("left" in said for *_, said in figures if said))
+
+    while time.monotonic() - mapped < WATCH_FOR and not seen_enough():
         at = time.monotonic() - mapped
         shot = f"{work}/shot-{n:02d}.png"
         taken = subprocess.run(["import", "-window", window, shot], capture_output=True)
