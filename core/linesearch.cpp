@@ -1,9 +1,10 @@
-// LineSearch: the places where a match may start are found sixteen bytes at a time by the
-// text's first and last byte (each of the bytes that fold as they do), and only those are
-// compared whole. Lines that are still where the load put them lie in one piece of the loaded text,
-// so a stretch of them is scanned at once and a place found is traced back to its line; a place
-// that runs past its line's end (into the break, or into a removed line's bytes) is no match.
-// Lines are searched in blocks, so that a search backwards reads no further back than it must.
+// LineSearch: the places where a match may start are found 32 (or 16) bytes at a time by the
+// text's first and last byte (each of the bytes that fold as they do), both tested at every
+// place without a branch, and only those places are compared whole. Lines that are still where the
+// load put them lie in one piece of the loaded text, so a stretch of them is scanned at once and a
+// place found is traced back to its line; a place that runs past its line's end (into the break, or
+// into a removed line's bytes) is no match. Lines are searched in blocks, so that a search
+// backwards reads no further back than it must.
 
 #include "core/linesearch.h"
 
@@ -124,16 +125,12 @@ const char* Scan16(const char* p, const char* last, const Probe& one, const Prob
         for (std::size_t k = 1; k < ones; ++k) {
             atOne = _mm_or_si128(atOne, _mm_cmpeq_epi8(a, wantOne[k]));
         }
-        const int oneHits = _mm_movemask_epi8(atOne);
-        if (oneHits == 0) {
-            continue;
-        }
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + two.offset));
         __m128i atTwo = _mm_cmpeq_epi8(b, wantTwo[0]);
         for (std::size_t k = 1; k < twos; ++k) {
             atTwo = _mm_or_si128(atTwo, _mm_cmpeq_epi8(b, wantTwo[k]));
         }
-        const int hits = oneHits & _mm_movemask_epi8(atTwo);
+        const int hits = _mm_movemask_epi8(_mm_and_si128(atOne, atTwo));
         if (hits != 0) {
             hit = true;
             return p + __builtin_ctz(static_cast<unsigned>(hits));
@@ -161,16 +158,13 @@ __attribute__((target("avx2"))) const char* Scan32(const char* p, const char* la
         for (std::size_t k = 1; k < ones; ++k) {
             atOne = _mm256_or_si256(atOne, _mm256_cmpeq_epi8(a, wantOne[k]));
         }
-        const auto oneHits = static_cast<unsigned>(_mm256_movemask_epi8(atOne));
-        if (oneHits == 0) {
-            continue;
-        }
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + two.offset));
         __m256i atTwo = _mm256_cmpeq_epi8(b, wantTwo[0]);
         for (std::size_t k = 1; k < twos; ++k) {
             atTwo = _mm256_or_si256(atTwo, _mm256_cmpeq_epi8(b, wantTwo[k]));
         }
-        const unsigned hits = oneHits & static_cast<unsigned>(_mm256_movemask_epi8(atTwo));
+        const auto hits =
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(atOne, atTwo)));
         if (hits != 0) {
             hit = true;
             return p + __builtin_ctz(hits);
@@ -185,15 +179,6 @@ bool HasAvx2() {
 }
 #endif
 
-// A byte outside ASCII is seldom in an item DB, whose lines are mostly ASCII fields; testing
-// it first leaves fewer places for the second test.
-bool Rarer(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
-    const auto high = [](const std::vector<unsigned char>& bytes) {
-        return std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c >= 0x80; });
-    };
-    return high(a) && !high(b);
-}
-
 } // namespace
 
 // The first place in [p, end) where the text may start and still end before `end`: its first
@@ -206,11 +191,8 @@ const char* LineSearch::NextCandidate(const char* p, const char* end) const {
     const char* const last = end - n; // the last place a match can start
 #if defined(TF_VECTOR_SCAN)
     if (first_.bytes.size() <= kVectorChoices && final_.bytes.size() <= kVectorChoices) {
-        Probe one{0, &first_.bytes};
-        Probe two{n - 1, &final_.bytes};
-        if (Rarer(final_.bytes, first_.bytes)) {
-            std::swap(one, two);
-        }
+        const Probe one{0, &first_.bytes};
+        const Probe two{n - 1, &final_.bytes};
         bool hit = false;
         if (HasAvx2()) {
             p = Scan32(p, last, one, two, hit);

@@ -77,10 +77,17 @@ private slots:
         QVERIFY(wanted && bytes); // every character is one of the code page
         const LineSearch withoutCase(*wanted, false, CodePageLeadBytes(), CodePageCaseFold());
         QCOMPARE(withoutCase.FoundIn(*bytes), found);
-        // The same through a whole store, where lines are scanned in stretches.
-        const LineStore lines = storeOf("// 1\r\n" + *bytes + "\r\n// 2\r\n");
+        // The same through a whole store, where lines as loaded are scanned as one stretch, many
+        // places at a time: the line stands among lines of digits.
+        std::string digits;
+        for (int i = 0; i < 40; ++i) {
+            digits += "30100,1200,600,80,12345678901234567890\r\n";
+        }
+        const LineStore lines = storeOf(digits + *bytes + "\r\n" + digits);
         QCOMPARE(withoutCase.FindLine(lines, 0, true),
-                 found ? std::optional<std::size_t>(1) : std::nullopt);
+                 found ? std::optional<std::size_t>(40) : std::nullopt);
+        QCOMPARE(withoutCase.FindLine(lines, 79, false),
+                 found ? std::optional<std::size_t>(40) : std::nullopt);
         // With case only the same bytes match.
         const LineSearch withCase(*wanted, true, CodePageLeadBytes(), CodePageCaseFold());
         QCOMPARE(withCase.FoundIn(*bytes), bytes->find(*wanted) != std::string::npos);
