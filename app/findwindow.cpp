@@ -33,7 +33,9 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     Status = new QLabel(this);
     Status->setObjectName("FindStatus");
     Status->setAccessibleName(u"Find result"_s);
-    Status->setMinimumWidth(Status->fontMetrics().horizontalAdvance(u"Not found"_s) + 4);
+    Status->setMinimumWidth(
+        Status->fontMetrics().horizontalAdvance(u"Passed the start; continued from the bottom"_s) +
+        4);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);
@@ -52,9 +54,9 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     };
     connect(FindText, &QLineEdit::textChanged, this, [this, enableButtons] {
         enableButtons();
-        ShowFound(true);
+        Status->clear();
     });
-    connect(MatchCaseBox, &QCheckBox::toggled, this, [this] { ShowFound(true); });
+    connect(MatchCaseBox, &QCheckBox::toggled, Status, &QLabel::clear);
     enableButtons();
     setTabOrder(FindText, MatchCaseBox);
     setTabOrder(MatchCaseBox, FindNext);
@@ -77,8 +79,20 @@ void FindWindow::Open() {
     FindText->selectAll();
 }
 
-void FindWindow::ShowFound(bool found) {
-    Status->setText(found ? QString() : u"Not found"_s);
+void FindWindow::ShowFound(std::optional<std::size_t> found, int from, bool forwards) {
+    if (!found) {
+        Status->setText(u"Not found"_s);
+        return;
+    }
+    // The line searched from comes last, so finding it again wrapped too.
+    const auto start = static_cast<std::size_t>(from);
+    const bool wrapped = from >= 0 && (forwards ? *found <= start : *found >= start);
+    if (!wrapped || !isVisible()) {
+        Status->clear(); // F3 with the window closed wraps without a word
+        return;
+    }
+    Status->setText(forwards ? u"Passed the end; continued from the top"_s
+                             : u"Passed the start; continued from the bottom"_s);
 }
 
 } // namespace Tallyforge

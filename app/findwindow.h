@@ -4,6 +4,8 @@
 // which tells it back whether anything was found.
 
 #include <QDialog>
+#include <cstddef>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -25,8 +27,10 @@ public:
 
     // Shows the window with its text selected, ready to be typed over.
     void Open();
-    // "Not found" under the text, or nothing.
-    void ShowFound(bool found);
+    // What a search from the line `from` (-1: none) found, under the text: "Not found", or
+    // that it wrapped past the end or the start (said only while the window is shown), or
+    // nothing.
+    void ShowFound(std::optional<std::size_t> found, int from, bool forwards);
 
     Edit* FindText = nullptr;
     QPushButton* FindNext = nullptr;

@@ -161,12 +161,13 @@ void TForm1::FindLine(bool forwards) {
         FindWindow1->Open(); // nothing searched yet: ask what to find
         return;
     }
-    const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes());
+    const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes(),
+                            CodePageCaseFold());
     const int selected = ListBoxI->ItemIndex();
     const std::optional<std::size_t> found = search.FindLine(
         ListBoxI->Lines(), selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected),
         forwards);
-    FindWindow1->ShowFound(found.has_value());
+    FindWindow1->ShowFound(found, selected, forwards);
     if (!found) {
         Beep();
         return;
@@ -175,20 +176,24 @@ void TForm1::FindLine(bool forwards) {
 }
 
 void TForm1::ActionGoToItemIdExecute(QObject*) {
-    const std::optional<QString> digits = AskDigits(u"Go to Item ID"_s, u"&Item ID:"_s);
-    if (!digits) {
-        return;
-    }
+    // An ID that no item has is said in the ID window, which stays open for the next try.
     std::optional<std::size_t> found;
-    try {
-        const std::int32_t id = TextToInt(FromQt(*digits));
-        found = FindItemId(
-            ListBoxI->Count(), [this](std::size_t i) { return ListBoxI->Line(i); }, id);
-    } catch (const EConvertError&) {
-        // More than any ID can hold: no item has it.
-    }
-    if (!found) {
-        throw Exception("No item has ID " + FromQt(*digits));
+    const auto check = [this, &found](const QString& digits) -> std::optional<QString> {
+        found.reset();
+        try {
+            const std::int32_t id = TextToInt(FromQt(digits));
+            found = FindItemId(
+                ListBoxI->Count(), [this](std::size_t i) { return ListBoxI->Line(i); }, id);
+        } catch (const EConvertError&) {
+            // More than any ID can hold: no item has it.
+        }
+        if (!found) {
+            return u"No item has ID %1"_s.arg(digits);
+        }
+        return std::nullopt;
+    };
+    if (!AskDigits(u"Go to Item ID"_s, u"&Item ID:"_s, check) || !found) {
+        return;
     }
     SelectLine(*found);
 }

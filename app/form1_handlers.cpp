@@ -25,9 +25,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What the progress window says while a file of millions of lines is read or written.
+// What the progress window says while a file of millions of lines is read or written; it adds
+// how far the work is.
 QString BusyText(const char* doing, const QString& path) {
-    return u"%1 %2%3"_s.arg(QLatin1String(doing), QFileInfo(path).fileName(), QChar(0x2026));
+    return u"%1 %2"_s.arg(QLatin1String(doing), QFileInfo(path).fileName());
 }
 
 } // namespace
@@ -126,11 +127,13 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     const bool done = RunWithProgress(
         BusyText("Loading", path.Shown()),
         [&](BusyProgress& progress) {
-            loaded = ReadItemDbFile(path, [&progress](std::uint64_t read, std::uint64_t size) {
-                progress.Report(read, size);
+            std::uint64_t whole = 0;
+            loaded = ReadItemDbFile(path, [&](std::uint64_t sofar, std::uint64_t size) {
+                whole = size;
+                progress.Report(sofar, size);
             });
-            // A Cancel given while the text was being cut into lines is heard here.
-            progress.Report(1, 1);
+            // A Cancel given at the very end is heard here.
+            progress.Report(whole, whole);
         },
         Stoppable::Yes);
     if (!done) {

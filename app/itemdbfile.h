@@ -29,8 +29,9 @@ struct LoadedItemDb {
 // none). Refuses anything but a regular file without reading from it: EFOpenError "Cannot open
 // file <path>". A file that cannot fit in the memory the system can actually give gives
 // EOutOfResources "Unable to insert a line" before any of it is read. On a failure no store is
-// returned, so the caller's list is unchanged. `progress` hears how far the read is, and may
-// throw to stop it: the exception passes out, and nothing is kept. The file's identity is
+// returned, so the caller's list is unchanged. `progress` hears how far the whole load is, the
+// read and then the cutting into lines, as bytes of the file done of its size, and may throw
+// to stop it: the exception passes out, and nothing is kept. The file's identity is
 // remembered for this run (see ChangedOnDisk).
 LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress = {});
 

@@ -31,10 +31,10 @@ LoadedItemDb ReadItemDbFile(const FilePath& given, const ReadProgress& progress)
     std::uint64_t digest = 0;
     LoadedItemDb loaded = LoadedFromText(
         path,
-        [&file, &status, &progress] {
-            return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
+        [&file, &status](const ReadProgress& reading) {
+            return ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), reading);
         },
-        digest);
+        progress, digest);
     // The identity after the read: a change made while it ran leaves a text unlike the digest.
     NoteLoadedFile(path, CurrentIdentityOf(file.Get()), digest, loaded);
     return loaded;

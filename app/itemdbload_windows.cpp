@@ -26,12 +26,12 @@ LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) 
     std::uint64_t digest = 0;
     LoadedItemDb loaded = LoadedFromText(
         path,
-        [&file, &progress] {
-            std::optional<ByteBuffer> text = ReadToEnd(file.Get(), progress);
+        [&file](const ReadProgress& reading) {
+            std::optional<ByteBuffer> text = ReadToEnd(file.Get(), reading);
             file.Close();
             return text;
         },
-        digest);
+        progress, digest);
     NoteLoadedFile(path, identity, digest, loaded);
     return loaded;
 }

@@ -39,6 +39,8 @@ namespace {
 Q_LOGGING_CATEGORY(SaveLog, "tallyforge.save")
 
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
+// The part of a save's progress left for syncing the text: one in ten.
+constexpr std::uint64_t kSyncShare = 10;
 
 // Stopping through the progress call, while the text goes out.
 struct Cancelled {};
@@ -87,10 +89,19 @@ public:
     // Counts bytes written that are not the text (the backup copy).
     bool Tell(std::uint64_t bytes) {
         done_ += bytes;
-        if (options_.progress && !options_.progress(done_, total_)) {
+        // The writing is told as nine tenths of the work: the sync that follows it takes a
+        // while of its own on a large file, and the progress should not stand full meanwhile.
+        if (options_.progress && !options_.progress(done_ - done_ / kSyncShare, total_)) {
             stopAsked_ = true;
         }
         return !stopAsked_;
+    }
+    // The text is on the disk: the whole work is done. Too late to stop, so the answer is not
+    // asked for.
+    void Synced() const {
+        if (options_.progress) {
+            options_.progress(total_, total_);
+        }
     }
     bool StopAsked() const { return stopAsked_; }
     // The digest of the text the last Write sent.
@@ -159,6 +170,7 @@ void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
         LogFailure("syncing the new file", path);
         throw StreamWriteError();
     }
+    writer.Synced();
     if (SaveStepFails(SaveStep::PutInPlace) || folder.PutInPlace(*file) != Placed::Done) {
         LogFailure("giving the new file its name", path);
         throw CannotCreate(path);
@@ -186,6 +198,7 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
         LogFailure("syncing the new file", path);
         throw StreamWriteError();
     }
+    writer.Synced();
     if (SaveStepFails(SaveStep::PutInPlace)) {
         LogFailure("putting the new file in place", path);
         return false;
@@ -292,6 +305,7 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     try {
         if (writer.Write(*file, SaveStep::OverwriteText, true) &&
             !SaveStepFails(SaveStep::FinishInPlace) && file->Finish()) {
+            writer.Synced();
             Remember(path, *file, writer.TextDigest());
             backup->Remove();
             Saved(folder);

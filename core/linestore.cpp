@@ -4,6 +4,8 @@
 
 #include "core/linestore.h"
 
+#include <cstdint>
+
 #include "core/exceptions.h"
 
 #include <algorithm>
@@ -60,7 +62,9 @@ void SplitLines(const char* begin, const char* end, LineFound lineFound) {
 
 } // namespace
 
-LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
+LineStore LineStore::FromFileText(
+    ByteBuffer text, std::size_t* nulLine,
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& progress) {
     bool cutAtNul = false;
     if (text.size() != 0) {
         if (const void* nul = std::memchr(text.data(), '\0', text.size())) {
@@ -71,13 +75,25 @@ LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
     const char* begin = text.data();
     const char* end = begin + text.size();
 
+    // The progress is told at the first line past each step: one comparison a line.
+    constexpr std::ptrdiff_t kProgressStep = std::ptrdiff_t{8} << 20;
+    const auto size = static_cast<std::uint64_t>(end - begin);
+    std::ptrdiff_t nextTell = progress ? 0 : PTRDIFF_MAX;
+    const auto tell = [&](std::uint64_t pass, const char* at) {
+        progress(pass * size + static_cast<std::uint64_t>(at - begin), 2 * size);
+        nextTell = at - begin + kProgressStep;
+    };
+
     std::size_t count = 0;
-    SplitLines(begin, end, [&count](const char* first, const char* last) {
+    SplitLines(begin, end, [&](const char* first, const char* last) {
         // A length this large would be cut or mistaken for the replaced mark.
         if (static_cast<std::size_t>(last - first) >= kReplaced) {
             throw EOutOfResources(kUnableToInsertLine);
         }
         ++count;
+        if (first - begin >= nextTell) {
+            tell(0, first);
+        }
     });
     if (nulLine != nullptr) {
         // A NUL right after a break (or at the very start) begins a line of its own; otherwise
@@ -93,11 +109,18 @@ LineStore LineStore::FromFileText(ByteBuffer text, std::size_t* nulLine) {
     std::uint64_t* starts = store.Starts();
     std::uint32_t* lengths = store.Lengths();
     std::size_t i = 0;
+    nextTell = progress ? 0 : PTRDIFF_MAX;
     SplitLines(begin, end, [&](const char* first, const char* last) {
         starts[i] = static_cast<std::uint64_t>(first - begin);
         lengths[i] = static_cast<std::uint32_t>(last - first);
         ++i;
+        if (first - begin >= nextTell) {
+            tell(1, first);
+        }
     });
+    if (progress) {
+        progress(2 * size, 2 * size);
+    }
     store.text_ = std::move(text);
     return store;
 }

@@ -21,8 +21,13 @@ public:
     // Splits file text into lines: CR LF, a lone LF and a lone CR each end one line; the text
     // ends at its first NUL byte; a break at the very end adds no empty line. When nulLine is
     // given it receives the number (from 1) of the line in which that NUL byte stood, or 0 when
-    // the text held none: the caller tells the user what was left out.
-    static LineStore FromFileText(ByteBuffer text, std::size_t* nulLine = nullptr);
+    // the text held none: the caller tells the user what was left out. `progress`, when given,
+    // is told every few MiB how far the cutting is: `done` of `total`, twice the text's size,
+    // for the text is gone through twice (counting the lines, then placing them). It may throw
+    // to stop: the exception passes out, and the text is freed.
+    static LineStore
+    FromFileText(ByteBuffer text, std::size_t* nulLine = nullptr,
+                 const std::function<void(std::uint64_t done, std::uint64_t total)>& progress = {});
 
     std::size_t size() const noexcept;
     // The bytes of one line, without its break; valid until that line is replaced or the store

@@ -4,6 +4,7 @@
 #include "toolkit/progresswindow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
@@ -117,7 +118,6 @@ std::unique_ptr<ProgressWindow> ShowProgress(const QString& what, BusyProgress& 
     }
     auto progress =
         std::make_unique<ProgressWindow>(QApplication::activeWindow(), what, std::move(onStop));
-    progress->ShowPermille(state.Permille());
     progress->show();
     progress->raise();
     progress->activateWindow(); // Esc reaches it
@@ -136,25 +136,17 @@ BusyWorkGate SetBusyWorkGate(BusyWorkGate gate) {
 }
 
 void BusyProgress::Report(std::uint64_t done, std::uint64_t total) {
+    // The total first: whoever reads the done afterwards has the total that goes with it.
     total_.store(total);
     done_.store(done);
-    reported_.store(true);
     if (stopRequested_.load()) {
         throw WorkStopped();
     }
 }
 
-int BusyProgress::Permille() const noexcept {
-    if (!reported_.load()) {
-        return -1;
-    }
-    const std::uint64_t total = total_.load();
+BusyProgress::Figures BusyProgress::Read() const noexcept {
     const std::uint64_t done = done_.load();
-    if (total == 0 || done >= total) {
-        return 1000;
-    }
-    // done / total in thousandths, without overflowing for any file size.
-    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 1000.0);
+    return {done, total_.load()};
 }
 
 bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&)>& work,
@@ -168,13 +160,30 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
     QTimer patienceTimer;
     patienceTimer.setSingleShot(true);
     QTimer barTimer; // the bar follows the work's reports
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer shown; // since the progress window was shown
+    const auto showDone = [&] {
+        const BusyProgress::Figures figures = state.Read();
+        progress->ShowDone(figures.done, figures.total, std::chrono::milliseconds(clock.elapsed()));
+    };
     QObject::connect(&patienceTimer, &QTimer::timeout, &waiting, [&] {
         progress = ShowProgress(what, state, stoppable);
+        shown.start();
+        showDone();
         refusal.Take(progress.get());
         barTimer.start(50);
     });
-    QObject::connect(&barTimer, &QTimer::timeout, &waiting,
-                     [&] { progress->ShowPermille(state.Permille()); });
+    QObject::connect(&barTimer, &QTimer::timeout, &waiting, [&] {
+        showDone();
+        // A window manager maps the window some time after show(), and the X server keeps
+        // nothing drawn into a window before it is mapped: for its first second the window
+        // is painted whole at every tick, so that no first expose that went astray leaves it
+        // unpainted while the work runs.
+        if (shown.elapsed() < 1000) {
+            progress->update();
+        }
+    });
     patienceTimer.start(patience);
 
     std::exception_ptr failure;

@@ -35,13 +35,16 @@ public:
 
     // The user-interface side.
     void RequestStop() noexcept { stopRequested_.store(true); }
-    // How far, in thousandths; -1 until the work has reported.
-    int Permille() const noexcept;
+    // The last report, total first: 0 of 0 until the work has reported.
+    struct Figures {
+        std::uint64_t done = 0;
+        std::uint64_t total = 0;
+    };
+    Figures Read() const noexcept;
 
 private:
     std::atomic<std::uint64_t> done_{0};
     std::atomic<std::uint64_t> total_{0};
-    std::atomic<bool> reported_{false};
     std::atomic<bool> stopRequested_{false};
 };
 

@@ -5,6 +5,8 @@
 // byte string round-trips. A character the code page lacks has no bytes; the edits refuse it
 // before it gets in.
 
+#include "core/casefold.h"
+
 #include <QString>
 
 #include <array>
@@ -22,6 +24,9 @@ int CodePageInUse();
 // Which bytes start a double-byte character in the code page in use; all false for a
 // single-byte code page.
 const std::array<bool, 256>& CodePageLeadBytes();
+
+// Which characters of the code page in use match without case.
+const CaseFold& CodePageCaseFold();
 
 QString ToQt(std::string_view bytes);
 

@@ -1,5 +1,7 @@
 #include "toolkit/digitsprompt.h"
 
+#include "toolkit/beep.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -17,7 +19,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::optional<QString> ShowDigitsWindow(const QString& caption, const QString& label) {
+std::optional<QString> ShowDigitsWindow(const QString& caption, const QString& label,
+                                        const DigitsCheck& check) {
     QDialog window(QApplication::activeWindow());
     window.setObjectName("DigitsPrompt");
     window.setWindowTitle(caption);
@@ -34,11 +37,30 @@ std::optional<QString> ShowDigitsWindow(const QString& caption, const QString& l
     ok->setEnabled(false);
     QObject::connect(edit, &QLineEdit::textChanged, ok,
                      [ok](const QString& digits) { ok->setEnabled(!digits.isEmpty()); });
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, &QDialog::accept);
+    // Why the digits were not taken, said in the window itself so that the next try is one
+    // retype away.
+    auto* complaint = new QLabel(&window);
+    complaint->setObjectName("DigitsComplaint");
+    complaint->setAccessibleName(u"Problem"_s);
+    QObject::connect(edit, &QLineEdit::textEdited, complaint, &QLabel::clear);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &window, [&] {
+        if (check) {
+            if (const std::optional<QString> wrong = check(edit->text())) {
+                complaint->setText(*wrong);
+                complaint->setAccessibleDescription(*wrong);
+                Beep();
+                edit->setFocus(Qt::OtherFocusReason);
+                edit->selectAll();
+                return;
+            }
+        }
+        window.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &window, &QDialog::reject);
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(text);
     layout->addWidget(edit);
+    layout->addWidget(complaint);
     layout->addWidget(buttons);
     window.setWindowModality(Qt::ApplicationModal);
     if (window.exec() != QDialog::Accepted || edit->text().isEmpty()) {
@@ -54,11 +76,16 @@ DigitsPrompt& CurrentPrompt() {
 
 } // namespace
 
-std::optional<QString> AskDigits(const QString& caption, const QString& label) {
+std::optional<QString> AskDigits(const QString& caption, const QString& label,
+                                 const DigitsCheck& check) {
     if (CurrentPrompt()) {
-        return CurrentPrompt()(caption);
+        std::optional<QString> digits = CurrentPrompt()(caption);
+        if (digits && check && check(*digits)) {
+            return std::nullopt;
+        }
+        return digits;
     }
-    return ShowDigitsWindow(caption, label);
+    return ShowDigitsWindow(caption, label, check);
 }
 
 DigitsPrompt SetDigitsPrompt(DigitsPrompt prompt) {

@@ -8,11 +8,18 @@
 
 namespace Tallyforge {
 
-// The digits typed and confirmed with OK; nothing on Cancel or with the edit empty.
-std::optional<QString> AskDigits(const QString& caption, const QString& label);
+// What is wrong with the digits confirmed, in a few words, or nothing when they are taken.
+using DigitsCheck = std::function<std::optional<QString>(const QString& digits)>;
 
-// What actually asks: by default the window above. Tests swap in their answers. Returns the one
-// it replaces; an empty one puts the window back.
+// The digits typed and confirmed with OK; nothing on Cancel or with the edit empty. Digits that
+// `check` finds wrong are not taken: the window says why under the edit, beeps and stays open
+// with the digits selected, to be typed over.
+std::optional<QString> AskDigits(const QString& caption, const QString& label,
+                                 const DigitsCheck& check = nullptr);
+
+// What actually asks: by default the window above. Tests swap in their answers, which the check
+// then takes or refuses as the window would (a refused answer is as Cancel). Returns the one it
+// replaces; an empty one puts the window back.
 using DigitsPrompt = std::function<std::optional<QString>(const QString& caption)>;
 DigitsPrompt SetDigitsPrompt(DigitsPrompt prompt);
 

@@ -171,7 +171,8 @@ void ListBox::keyboardSearch(const QString& typed) {
     // A longer prefix may still fit the selected line; a new one looks from the next line on.
     const std::size_t from =
         ItemIndex() < 0 ? 0 : static_cast<std::size_t>(ItemIndex()) + (goesOn ? 0 : 1);
-    const std::optional<std::size_t> found = FindLineStartingWith(Lines(), prefix, from);
+    const std::optional<std::size_t> found =
+        FindLineStartingWith(Lines(), prefix, from, CodePageLeadBytes(), CodePageCaseFold());
     if (found) {
         const QModelIndex line = model_->index(static_cast<int>(*found));
         selectionModel()->setCurrentIndex(line, QItemSelectionModel::ClearAndSelect |

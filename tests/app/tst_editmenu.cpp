@@ -183,33 +183,51 @@ private slots:
         QTest::addColumn<bool>("matchCase");
         QTest::addColumn<QStringList>("steps");   // "next", "previous" (buttons), "F3", "Shift+F3"
         QTest::addColumn<QList<int>>("selected"); // after each step
+        QTest::addColumn<QStringList>("said");    // under the text after each step
         QTest::addColumn<int>("beeps");
 
+        const QString none;
+        const QString end = "Passed the end; continued from the top";
+        const QString start = "Passed the start; continued from the bottom";
+        const QString notFound = "Not found";
         QTest::newRow("forwards from none, then on, then round")
             << -1 << "moonpetal" << false << QStringList{"next", "next", "next"}
-            << QList<int>{1, 4, 1} << 0;
+            << QList<int>{1, 4, 1} << QStringList{none, none, end} << 0;
         QTest::newRow("with case: only where the case is the same")
-            << -1 << "Moonpetal" << true << QStringList{"next"} << QList<int>{1} << 0;
+            << -1 << "Moonpetal" << true << QStringList{"next"} << QList<int>{1}
+            << QStringList{none} << 0;
         QTest::newRow("with case: the other case is not there")
-            << 2 << "moonpetal" << true << QStringList{"next"} << QList<int>{2} << 1;
+            << 2 << "moonpetal" << true << QStringList{"next"} << QList<int>{2}
+            << QStringList{notFound} << 1;
         QTest::newRow("in a comment, without case")
-            << 3 << "POTIONS" << false << QStringList{"next"} << QList<int>{0} << 0;
-        QTest::newRow("in a script")
-            << -1 << "restore sp" << false << QStringList{"next"} << QList<int>{3} << 0;
+            << 3 << "POTIONS" << false << QStringList{"next"} << QList<int>{0} << QStringList{end}
+            << 0;
+        QTest::newRow("in a script") << -1 << "restore sp" << false << QStringList{"next"}
+                                     << QList<int>{3} << QStringList{none} << 0;
         QTest::newRow("backwards wraps to the last")
             << 1 << "tonic" << false << QStringList{"previous", "previous"} << QList<int>{4, 1}
-            << 0;
+            << QStringList{start, none} << 0;
         QTest::newRow("backwards from none: the last")
-            << -1 << "restore hp" << false << QStringList{"previous"} << QList<int>{4} << 0;
+            << -1 << "restore hp" << false << QStringList{"previous"} << QList<int>{4}
+            << QStringList{none} << 0;
         QTest::newRow("the selected line comes last")
-            << 3 << "frostberry" << false << QStringList{"next"} << QList<int>{3} << 0;
+            << 3 << "frostberry" << false << QStringList{"next"} << QList<int>{3}
+            << QStringList{end} << 0;
+        QTest::newRow("backwards, the selected line comes last")
+            << 3 << "frostberry" << false << QStringList{"previous"} << QList<int>{3}
+            << QStringList{start} << 0;
         QTest::newRow("keys with the find window closed")
             << 0 << "moonpetal" << false << QStringList{"F3", "F3", "Shift+F3"}
-            << QList<int>{1, 4, 1} << 0;
+            << QList<int>{1, 4, 1} << QStringList{none, none, none} << 0;
+        QTest::newRow("keys with the find window closed wrap without a word")
+            << 4 << "moonpetal" << false << QStringList{"F3", "Shift+F3"} << QList<int>{1, 4}
+            << QStringList{none, none} << 0;
         QTest::newRow("not there: nothing selected, a beep")
-            << 2 << "elixir" << false << QStringList{"next", "F3"} << QList<int>{2, 2} << 2;
+            << 2 << "elixir" << false << QStringList{"next", "F3"} << QList<int>{2, 2}
+            << QStringList{notFound, notFound} << 2;
         QTest::newRow("not there, none selected")
-            << -1 << "elixir" << false << QStringList{"previous"} << QList<int>{-1} << 1;
+            << -1 << "elixir" << false << QStringList{"previous"} << QList<int>{-1}
+            << QStringList{notFound} << 1;
     }
     void find() {
         QFETCH(int, start);
@@ -217,6 +235,7 @@ private slots:
         QFETCH(bool, matchCase);
         QFETCH(QStringList, steps);
         QFETCH(QList<int>, selected);
+        QFETCH(QStringList, said);
         QFETCH(int, beeps);
         Window w;
         QVERIFY(w.f.show());
@@ -250,9 +269,9 @@ private slots:
                 w.key(Qt::Key_F3, step == "F3" ? Qt::NoModifier : Qt::ShiftModifier);
             }
             QCOMPARE(w.selected(), selected[i]);
+            QCOMPARE(find->Status->text(), said[i]);
         }
         QCOMPARE(w.beeps, beeps);
-        QCOMPARE(find->Status->text(), QString(beeps > 0 ? "Not found" : ""));
         QCOMPARE(listLines(w.form()), kLineList());
         if (selected.last() == start) {
             QCOMPARE(w.item(), itemBefore); // nothing read again either
@@ -312,19 +331,14 @@ private slots:
     void goToId_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("selected");
-        QTest::addColumn<QStringList>("reports");
-        QTest::newRow("there") << "30003" << 3 << QStringList{};
-        QTest::newRow("twice there: the first") << "30001" << 1 << QStringList{};
-        QTest::newRow("leading zeros in the field") << "30002" << 2 << QStringList{};
-        QTest::newRow("leading zeros typed") << "0030003" << 3 << QStringList{};
-        QTest::newRow("not there") << "1201" << 0 << QStringList{"No item has ID 1201."};
-        QTest::newRow("beyond any ID")
-            << "9999999999" << 0 << QStringList{"No item has ID 9999999999."};
+        QTest::newRow("there") << "30003" << 3;
+        QTest::newRow("twice there: the first") << "30001" << 1;
+        QTest::newRow("leading zeros in the field") << "30002" << 2;
+        QTest::newRow("leading zeros typed") << "0030003" << 3;
     }
     void goToId() {
         QFETCH(QString, typed);
         QFETCH(int, selected);
-        QFETCH(QStringList, reports);
         Window w;
         QVERIFY(w.f.show());
         w.select(0);
@@ -333,7 +347,7 @@ private slots:
         w.key(Qt::Key_G, Qt::ControlModifier);
         QCOMPARE(w.selected(), selected);
         QCOMPARE(w.item(), kLineList()[selected]);
-        QCOMPARE(w.f.reportList(), reports);
+        QVERIFY(w.f.reports.empty());
     }
 
     // The real ID window takes digits only, and Enter confirms it.
@@ -355,6 +369,69 @@ private slots:
         w.form().ActionGoToItemId->trigger();
         QCOMPARE(seen, QString("30003"));
         QCOMPARE(w.selected(), 3);
+    }
+
+    // An ID that no item has is said in the ID window, with a beep; the window stays open with
+    // the digits selected, so that the next ID is simply typed over them.
+    void goToIdNotThere_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("retyped"); // after the complaint; empty: Esc instead
+        QTest::addColumn<int>("selected");
+        QTest::newRow("not there, then there") << "1201"
+                                               << "30002" << 2;
+        QTest::newRow("beyond any ID, then there") << "9999999999"
+                                                   << "30003" << 3;
+        QTest::newRow("not there, then Esc") << "1201"
+                                             << "" << 0;
+    }
+    void goToIdNotThere() {
+        QFETCH(QString, typed);
+        QFETCH(QString, retyped);
+        QFETCH(int, selected);
+        Window w;
+        QVERIFY(w.f.show());
+        w.select(0);
+        SetDigitsPrompt(nullptr);
+        QString said;
+        QString accessible;
+        QString selectedText;
+        bool stayedOpen = false;
+        int beepsThen = -1;
+        QString saidAfterTyping = "?";
+        QTimer::singleShot(0, [&] {
+            QWidget* window = QApplication::activeModalWidget();
+            QVERIFY(window != nullptr);
+            auto* edit = childNamed<QLineEdit>(*window, "Digits");
+            auto* complaint = childNamed<QLabel>(*window, "DigitsComplaint");
+            QTest::keyClicks(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            stayedOpen = window->isVisible() && QApplication::activeModalWidget() == window;
+            said = complaint->text();
+            accessible = complaint->accessibleDescription();
+            selectedText = edit->selectedText();
+            beepsThen = w.beeps;
+            if (retyped.isEmpty()) {
+                QTest::keyClick(edit, Qt::Key_Escape);
+                return;
+            }
+            QTest::keyClicks(edit, retyped); // over the selected digits
+            saidAfterTyping = complaint->text();
+            QTest::keyClick(edit, Qt::Key_Return);
+        });
+        w.form().ActionGoToItemId->trigger();
+        QVERIFY(stayedOpen);
+        QCOMPARE(said, "No item has ID " + typed);
+        QCOMPARE(accessible, said);
+        QCOMPARE(selectedText, typed);
+        QCOMPARE(beepsThen, 1);
+        if (!retyped.isEmpty()) {
+            QCOMPARE(saidAfterTyping, QString()); // typing again takes the complaint away
+        }
+        QCOMPARE(w.beeps, 1);
+        QCOMPARE(w.selected(), selected);
+        QCOMPARE(w.item(), kLineList()[selected]);
+        QVERIFY(w.f.reports.empty()); // no error box
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
 
     // Insert, duplicate and delete at the first, a middle and the last line and with nothing

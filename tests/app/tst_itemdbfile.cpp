@@ -2073,9 +2073,9 @@ void TestItemDbFile::progressAndCancel_data() {
     QTest::newRow("in place, stopped halfway") << true << 3 << int(SaveOutcome::Cancelled);
 }
 
-// The progress call hears of every piece, up to all there is to write; a stop leaves the file
-// as a failed save leaves it, and nothing beside it, with an outcome of its own instead of an
-// error.
+// The progress call hears of every piece and of the sync after them, up to all there is to
+// write; a stop leaves the file as a failed save leaves it, and nothing beside it, with an
+// outcome of its own instead of an error.
 void TestItemDbFile::progressAndCancel() {
     QFETCH(bool, inPlace);
     QFETCH(int, cancelAt);
@@ -2115,6 +2115,9 @@ void TestItemDbFile::progressAndCancel() {
     QCOMPARE(nativeEntriesOf(folder), entries);
     if (cancelAt == 0) {
         QCOMPARE(calls.last().first, total);
+        // All written is nine tenths: syncing the text to the disk is the last tenth.
+        QVERIFY(calls.size() >= 2);
+        QCOMPARE(calls[calls.size() - 2].first, total - total / 10);
         QCOMPARE(digest(readFile(QFile::decodeName(target))), digest(newText));
     } else {
         QCOMPARE(calls.size(), cancelAt); // heard at once

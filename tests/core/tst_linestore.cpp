@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace Tallyforge;
@@ -341,3 +343,35 @@ TEST(ByteBuffer, Move) {
 }
 
 } // namespace
+
+// Cutting a large text into lines tells how far it is, over both passes, never going back and
+// ending at the whole; a progress call that throws stops the cutting with its exception.
+TEST(LineStore, CuttingTellsHowFarItIs) {
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{20} << 20); ++i) {
+        text += std::to_string(i) + ",Ember_Blade,Ember Blade,4,1200,600,80,,,,,,,,,,,,,{}\r\n";
+    }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> told;
+    const LineStore store = LineStore::FromFileText(
+        bufferOf(text), nullptr,
+        [&told](std::uint64_t done, std::uint64_t total) { told.emplace_back(done, total); });
+    ASSERT_GE(told.size(), 4u); // a few times in each pass of some 20 MiB
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        EXPECT_EQ(told[i].second, 2 * text.size());
+        if (i > 0) {
+            EXPECT_GE(told[i].first, told[i - 1].first);
+        }
+    }
+    EXPECT_EQ(told.back().first, 2 * text.size());
+    EXPECT_LT(told[told.size() / 2].first, 2 * text.size()); // not all at the end
+    EXPECT_EQ(store.Line(1).substr(0, 2), "1,");
+
+    struct Stop {};
+    EXPECT_THROW(LineStore::FromFileText(bufferOf(text), nullptr,
+                                         [](std::uint64_t done, std::uint64_t total) {
+                                             if (done * 2 >= total) {
+                                                 throw Stop();
+                                             }
+                                         }),
+                 Stop);
+}

@@ -2,6 +2,7 @@
 #include "toolkit/beep.h"
 #include "toolkit/busywork.h"
 #include "toolkit/errorreport.h"
+#include "toolkit/progresswindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -113,6 +114,65 @@ struct WhenProgressShows {
 class TestBusyWork : public QObject {
     Q_OBJECT
 private slots:
+    // The window's figures: how far the work is in the user's locale and decimal units, the bar
+    // over the whole, neither ever going back, and from two seconds in the time left; a screen
+    // reader hears the same through the bar's description.
+    void figures_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QList<qulonglong>>("done"); // one report after another, a second apart
+        QTest::addColumn<qulonglong>("total");
+        QTest::addColumn<QString>("text"); // after the last report
+        QTest::addColumn<int>("bar");      // thousandths
+        QTest::addColumn<QString>("left"); // after the last report
+
+        QTest::newRow("megabytes")
+            << "C" << QList<qulonglong>{312'400'000} << qulonglong{781'000'000}
+            << "Loading items.txt: 312 MB of 781 MB" << 400 << "";
+        QTest::newRow("gigabytes, two decimals")
+            << "C" << QList<qulonglong>{312'000'000} << qulonglong{1'560'000'000}
+            << "Loading items.txt: 0.31 GB of 1.56 GB" << 200 << "";
+        QTest::newRow("gigabytes in German")
+            << "de_DE" << QList<qulonglong>{312'000'000} << qulonglong{1'560'000'000}
+            << "Loading items.txt: 0,31 GB of 1,56 GB" << 200 << "";
+        QTest::newRow("kilobytes") << "C" << QList<qulonglong>{2'000} << qulonglong{8'000}
+                                   << "Loading items.txt: 2 kB of 8 kB" << 250 << "";
+        QTest::newRow("bytes") << "C" << QList<qulonglong>{200} << qulonglong{800}
+                               << "Loading items.txt: 200 bytes of 800 bytes" << 250 << "";
+        QTest::newRow("never back")
+            << "C" << QList<qulonglong>{600'000'000, 300'000'000} << qulonglong{1'000'000'000}
+            << "Loading items.txt: 0.60 GB of 1.00 GB" << 600 << "about 2 s left";
+        QTest::newRow("an estimate from two seconds")
+            << "C" << QList<qulonglong>{100'000'000, 200'000'000, 500'000'000}
+            << qulonglong{1'000'000'000} << "Loading items.txt: 0.50 GB of 1.00 GB" << 500
+            << "about 3 s left";
+        QTest::newRow("minutes") << "C" << QList<qulonglong>{10'000'000, 20'000'000, 30'000'000}
+                                 << qulonglong{1'000'000'000}
+                                 << "Loading items.txt: 0.03 GB of 1.00 GB" << 30
+                                 << "about 2 min left";
+    }
+    void figures() {
+        QFETCH(QString, locale);
+        QFETCH(QList<qulonglong>, done);
+        QFETCH(qulonglong, total);
+        QFETCH(QString, text);
+        QFETCH(int, bar);
+        QFETCH(QString, left);
+        QLocale::setDefault(QLocale(locale));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        ProgressWindow window(nullptr, "Loading items.txt", [] {});
+        auto* label = window.findChild<QLabel*>("BusyText");
+        auto* progress = window.findChild<QProgressBar*>("BusyBar");
+        QCOMPARE(label->text(), QString("Loading items.txt"));
+        QCOMPARE(progress->maximum(), 0); // to and fro until the first figures
+        for (qsizetype i = 0; i < done.size(); ++i) {
+            window.ShowDone(done[i], total, std::chrono::seconds(i + 1));
+        }
+        QCOMPARE(label->text(), text);
+        QCOMPARE(progress->value(), bar);
+        QCOMPARE(window.findChild<QLabel*>("BusyLeft")->text(), left);
+        QCOMPARE(progress->accessibleDescription(), left.isEmpty() ? text : text + ", " + left);
+    }
+
     void theWindowsKeepWorkingAndTheCursorShowsBusy() {
         Watcher watcher;
         bool sawTicks = false;

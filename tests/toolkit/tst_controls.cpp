@@ -2,6 +2,8 @@
 
 #include "core/exceptions.h"
 #include "tests/support/storeof.h"
+#include "tests/support/useractions.h"
+#include "toolkit/bytes.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
@@ -392,8 +394,9 @@ private slots:
         QTest::newRow("wraps to the top") << items << 4 << "5" << 0;
         QTest::newRow("a slash") << items << -1 << "/" << 2;
         QTest::newRow("no line matches") << items << 1 << "zz" << 1;
-        // Only A-Z and a-z fold: a byte of another letter is compared as it is.
-        QTest::newRow("beyond ASCII, exact") << items << -1 << QString(QChar(0xc9)) << 6;
+        // The code page's own letters fold too (1252 here): É finds été.
+        QTest::newRow("beyond ASCII, other case") << items << -1 << QString(QChar(0xc9)) << 5;
+        QTest::newRow("beyond ASCII, no other letter") << items << -1 << QString(QChar(0xc8)) << -1;
     }
     void listKeyboardSearch() {
         QFETCH(QByteArray, lines);
@@ -406,6 +409,37 @@ private slots:
         QTest::keyClicks(list_, typed);
         QCOMPARE(list_->ItemIndex(), row);
         QCOMPARE(log_.isEmpty(), row == selected);
+    }
+
+    // Typing folds each code page's letters as Find does; a Korean syllable never folds.
+    void listKeyboardSearchInTheCodePage_data() {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QString>("lines");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        QTest::newRow("1251") << 1251 << u"Жезл\nЁжик\nёлка"_qs << u"ЁЛ"_qs << 2;
+        QTest::newRow("1254 ı and I") << 1254 << u"Ada\nIrmak"_qs << u"ır"_qs << 1;
+        QTest::newRow("949 full-width") << 949 << u"가\nＡＢＣ\nａｂ"_qs << u"ａＢ"_qs << 1;
+        QTest::newRow("949 Korean exact")
+            << 949 << QString(QChar(0xAC35)) + u"\n"_qs + QChar(0xAC02) << QString(QChar(0xAC02))
+            << 1;
+    }
+    void listKeyboardSearchInTheCodePage() {
+        QFETCH(int, codePage);
+        QFETCH(QString, lines);
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        UseCodePage(codePage);
+        const auto restore = qScopeGuard([] { UseCodePage(1252); });
+        const std::optional<std::string> bytes = BytesOf(lines);
+        QVERIFY(bytes.has_value());
+        list_->SetLines(storeOf(QByteArray::fromStdString(*bytes)));
+        list_->SetItemIndex(-1);
+        list_->setFocus();
+        for (const QChar c : typed) {
+            typeKey(list_, QString(c)); // keys of the user's keyboard layout
+        }
+        QCOMPARE(list_->ItemIndex(), row);
     }
 
     // A new set of lines is shown from its top, wherever the last one was scrolled to.
