@@ -86,10 +86,7 @@ for _ in $(seq 50); do
 done
 [ -s "$saved" ] || fail "nothing saved to $saved"
 
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key alt+f
-settle
-xdotool key x
+exit_by_menu "$main"
 expect_exit_zero
 
 cmp "$work/expected.txt" "$saved" || fail "the saved file differs from the expected one"

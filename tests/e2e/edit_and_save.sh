@@ -98,10 +98,7 @@ done
 screenshot after-save
 
 # File menu, Exit: the program ends with exit code 0.
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key alt+f
-settle
-xdotool key x
+exit_by_menu "$main"
 expect_exit_zero
 
 # Selecting the record changed nothing in it; the Price edit and unticking Novice (bit 0 of

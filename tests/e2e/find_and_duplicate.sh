@@ -103,10 +103,7 @@ for _ in $(seq 50); do
 done
 [ -s "$saved" ] || fail "nothing saved to $saved"
 
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key alt+f
-settle
-xdotool key x
+exit_by_menu "$main"
 expect_exit_zero
 
 # Finding the record changed nothing in it; its copy follows it with the new ID. Every other

@@ -57,6 +57,22 @@ settle() {
     done
 }
 
+# Chooses File > Exit in the window $1 by its access keys, as often as it takes (up to three
+# times): keys that come while the program is still busy with a save are dropped with a beep.
+exit_by_menu() {
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool windowfocus --sync "$1" 2>/dev/null || true
+        xdotool key alt+f
+        settle
+        xdotool key x
+        for _ in $(seq 25); do
+            kill -0 "$app" 2>/dev/null || return 0
+            sleep 0.2
+        done
+    done
+}
+
 # Waits up to 20 s for the program in $app to end after it was told to exit, and fails (through
 # the script's own fail) unless it ended with exit code 0.
 expect_exit_zero() {
