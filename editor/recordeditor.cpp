@@ -196,6 +196,36 @@ void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
     }
 }
 
+// Removes line `index`. The line to select then: the one that took its place (the last, when it
+// was the last), or with `selectBefore` the one before it; none when no line is left.
+std::optional<std::size_t> RemoveLine(ListBox& list, std::size_t index, bool selectBefore) {
+    list.DeleteLine(index);
+    if (list.Count() == 0) {
+        return std::nullopt;
+    }
+    const std::size_t wanted = selectBefore && index > 0 ? index - 1 : index;
+    return std::min(wanted, list.Count() - 1);
+}
+
+// A step of the history applied to the list, taken back (`undo`) or done again: the line it
+// changed is the one to select; an insertion taken back selects the line before it.
+HistoryMove Applied(ListBox& list, const std::optional<EditHistory::Change>& change, bool undo) {
+    using Kind = EditHistory::Change::Kind;
+    if (!change) {
+        return {};
+    }
+    const std::size_t index = change->index;
+    if (change->kind == Kind::Replace) {
+        list.ReplaceLine(index, undo ? change->before : change->after);
+        return {true, index};
+    }
+    if ((change->kind == Kind::Insert) != undo) {
+        list.InsertLine(index, undo ? change->before : change->after);
+        return {true, index};
+    }
+    return {true, RemoveLine(list, index, undo)};
+}
+
 } // namespace
 
 void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
@@ -278,58 +308,15 @@ std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std
 std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
                                         std::size_t index) {
     state.history.RecordDelete(index, std::string(controls.list->Line(index)));
-    controls.list->DeleteLine(index);
-    const std::size_t count = controls.list->Count();
-    if (count == 0) {
-        return std::nullopt;
-    }
-    return std::min(index, count - 1);
+    return RemoveLine(*controls.list, index, false);
 }
 
 HistoryMove UndoChange(const EditorControls& controls, EditorState& state) {
-    const std::optional<EditHistory::Change> change = state.history.Undo();
-    if (!change) {
-        return {};
-    }
-    ListBox& list = *controls.list;
-    switch (change->kind) {
-    case EditHistory::Change::Kind::Replace:
-        list.ReplaceLine(change->index, change->before);
-        return {true, change->index};
-    case EditHistory::Change::Kind::Insert:
-        list.DeleteLine(change->index);
-        if (list.Count() == 0) {
-            return {true, std::nullopt};
-        }
-        return {true, change->index == 0 ? 0 : std::min(change->index - 1, list.Count() - 1)};
-    case EditHistory::Change::Kind::Delete:
-        list.InsertLine(change->index, change->before);
-        return {true, change->index};
-    }
-    return {};
+    return Applied(*controls.list, state.history.Undo(), true);
 }
 
 HistoryMove RedoChange(const EditorControls& controls, EditorState& state) {
-    const std::optional<EditHistory::Change> change = state.history.Redo();
-    if (!change) {
-        return {};
-    }
-    ListBox& list = *controls.list;
-    switch (change->kind) {
-    case EditHistory::Change::Kind::Replace:
-        list.ReplaceLine(change->index, change->after);
-        return {true, change->index};
-    case EditHistory::Change::Kind::Insert:
-        list.InsertLine(change->index, change->after);
-        return {true, change->index};
-    case EditHistory::Change::Kind::Delete:
-        list.DeleteLine(change->index);
-        if (list.Count() == 0) {
-            return {true, std::nullopt};
-        }
-        return {true, std::min(change->index, list.Count() - 1)};
-    }
-    return {};
+    return Applied(*controls.list, state.history.Redo(), false);
 }
 
 } // namespace Tallyforge

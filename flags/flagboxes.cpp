@@ -23,15 +23,9 @@ template <std::size_t N> std::array<bool, N> CheckedStates(const std::array<Chec
 
 // The text of a mask edit once box `clicked` of `boxes` has changed: its bit set to the box's
 // state in the edit's value; the mask of all boxes when the edit holds no integer.
-template <std::size_t N>
+template <std::size_t N, typename MaskOfBoxes>
 std::string MaskTextAfterClick(const std::array<CheckBox*, N>& boxes, const QObject* clicked,
-                               const std::string& text) {
-    std::int32_t mask = 0;
-    for (std::size_t bit = 0; bit < N; ++bit) {
-        if (boxes[bit]->Checked()) {
-            mask |= std::int32_t{1} << bit;
-        }
-    }
+                               const std::string& text, MaskOfBoxes maskOfBoxes) {
     for (std::size_t bit = 0; bit < N; ++bit) {
         if (boxes[bit] == clicked) {
             try {
@@ -41,7 +35,7 @@ std::string MaskTextAfterClick(const std::array<CheckBox*, N>& boxes, const QObj
             }
         }
     }
-    return MaskText(mask);
+    return MaskText(maskOfBoxes(boxes));
 }
 
 } // namespace
@@ -57,7 +51,7 @@ void ClassMaskToBoxes(const ClassBoxes& boxes, std::int32_t mask) {
 }
 
 void ClassBoxClicked(const ClassBoxes& boxes, const QObject* clicked, Edit& job) {
-    job.SetText(MaskTextAfterClick(boxes, clicked, job.Text()));
+    job.SetText(MaskTextAfterClick(boxes, clicked, job.Text(), ClassMaskFromBoxes));
 }
 
 void CheckAllClicked(const CheckBox& checkAll, const ClassBoxes& boxes) {
@@ -79,7 +73,7 @@ void PlaceMaskToBoxes(const PlaceBoxes& boxes, std::int32_t value) {
 }
 
 void PlaceBoxClicked(const PlaceBoxes& boxes, const QObject* clicked, Edit& place) {
-    place.SetText(MaskTextAfterClick(boxes, clicked, place.Text()));
+    place.SetText(MaskTextAfterClick(boxes, clicked, place.Text(), PlaceMaskFromBoxes));
 }
 
 void PlaceEditLeft(Edit& place, const PlaceBoxes& boxes) {

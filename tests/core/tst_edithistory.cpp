@@ -101,7 +101,8 @@ TEST(EditHistory, TheSavedState) {
     EXPECT_TRUE(history.Changed());
     history.Undo();
     EXPECT_TRUE(history.Changed());
-    EXPECT_FALSE(history.Redo() && !history.Changed());
+    ASSERT_TRUE(history.Redo());
+    EXPECT_TRUE(history.Changed());
     history.Clear();
     EXPECT_FALSE(history.Changed());
     EXPECT_FALSE(history.CanUndo());

@@ -23,20 +23,6 @@ question='Save changes to the item DB before closing?'
 copy=$work/items.txt
 cp "$items" "$copy"
 
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    exit 1
-}
-
-screenshot() {
-    if command -v import >/dev/null; then
-        import -window root "$work/$1.png" 2>/dev/null || true
-    fi
-}
-
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 trap 'kill "$wm" 2>/dev/null || true' EXIT

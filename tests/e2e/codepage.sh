@@ -30,19 +30,6 @@ printf "// \xbe\xc6\xc0\xcc\xc5\xdb\r\n${korean/,10,/,777,}\r\n$cyrillic\r\n$odd
     >"$work/expected.txt"
 cp "$loaded" "$work/loaded-copy.txt"
 
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    exit 1
-}
-
-screenshot() {
-    if command -v import >/dev/null; then
-        import -window root "$work/$1.png" 2>/dev/null || true
-    fi
-}
-
 click_client() {
     xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
     settle

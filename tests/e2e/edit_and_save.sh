@@ -27,19 +27,6 @@ long_record="39999,$(printf 'N%.0s' $(seq 30)),$(printf 'J%.0s' $(seq 40)),4,100
 { cat "$items"; printf '%s\r\n' "$long_record"; } >"$copy"
 cp "$copy" "$work/loaded.txt"
 
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    exit 1
-}
-
-screenshot() {
-    if command -v import >/dev/null; then
-        import -window root "$work/$1.png" 2>/dev/null || true
-    fi
-}
-
 # A click at a point of the main window's client area (below the menu bar).
 click_client() {
     xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1

@@ -22,19 +22,6 @@ copy=$work/items.txt
 saved=$work/duplicated.txt
 cp "$items" "$copy"
 
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    exit 1
-}
-
-screenshot() {
-    if command -v import >/dev/null; then
-        import -window root "$work/$1.png" 2>/dev/null || true
-    fi
-}
-
 click_client() {
     xdotool mousemove --sync $((left + $1)) $((top + $2)) click "${3:-1}"
     settle

@@ -11,6 +11,23 @@ require_tools() {
     done
 }
 
+# A screenshot of the whole screen into the work folder as $1.png, when imagemagick is there.
+screenshot() {
+    if command -v import >/dev/null; then
+        import -window root "$work/$1.png" 2>/dev/null || true
+    fi
+}
+
+# Says why the test failed, keeps a screenshot, and ends the program in $app and the window
+# manager in $wm where they run.
+fail() {
+    echo "FAIL: $*"
+    screenshot failure
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+    exit 1
+}
+
 # Runs the calling script again under its own virtual X server, with a fresh work folder.
 # Usage: run_under_xvfb WORK_DIR EXTRA_SERVER_ARGS -- SCRIPT_ARGS...
 # -a looks for a free display from a random start, so parallel tests do not collide.
