@@ -746,6 +746,9 @@ struct TrustRow {
     QByteArray state; // the saver's XDG_STATE_HOME, relative; empty: the saver's own
     QByteArray home;  // the saver's HOME, relative, with no XDG_STATE_HOME
     QString skip;     // why the row cannot run here, when it cannot
+    // The kernel's fs.protected_symlinks for the row ("0" or "1"), set for its time when the
+    // machine's differs; empty: as the machine has it.
+    QByteArray protectedSymlinks;
 };
 
 } // namespace
@@ -2219,14 +2222,24 @@ void TestItemDbFile::saveTrust_data() {
         s.link("tmp/export.txt", s.path("home-a/precious.txt"), s.m());
     };
     row.target = "tmp/export.txt";
-    if (readFile("/proc/sys/fs/protected_symlinks").trimmed() == "0") {
-        row.outcome = saved; // the kernel follows it: her own file takes her text
-        row.changes = {{"home-a/precious.txt", "new"}};
-        add("a: another user's link in a sticky folder (fs.protected_symlinks=0)", row);
-    } else {
-        row.outcome = "EFCreateError: Cannot create file %S/tmp/export.txt";
-        add("a: another user's link in a sticky folder (fs.protected_symlinks=1)", row);
-    }
+    row.protectedSymlinks = "0";
+    row.outcome = saved; // the kernel follows it: her own file takes her text
+    row.changes = {{"home-a/precious.txt", "new"}};
+    add("a: another user's link in a sticky folder (fs.protected_symlinks=0)", row);
+    row.protectedSymlinks = "1";
+    row.outcome = "EFCreateError: Cannot create file %S/tmp/export.txt";
+    row.changes.clear();
+    add("a: another user's link in a sticky folder (fs.protected_symlinks=1)", row);
+    row.who = Saver::Root; // root's save of a folder link is refused by the program itself
+    row.setup = serverFolder;
+    row.loaded = row.target = "home-m/srv/db/items.txt";
+    row.tamper = [](TrustScene& s) {
+        s.move("home-m/srv/db", "home-m/srv/db-old");
+        s.link("home-m/srv/db", s.path("root-only"), s.m());
+    };
+    row.outcome = "EFCreateError: Cannot save %S/home-m/srv/db/items.txt: a part of its path is a "
+                  "link owned by another user";
+    add("root: a folder on the way became another user's link (fs.protected_symlinks=1)", row);
 
     // Another program's changes after the load and during the save.
     const auto plain = [](TrustScene& s) {
@@ -2390,6 +2403,18 @@ void TestItemDbFile::saveTrust_data() {
 
 namespace {
 
+constexpr char kProtectedSymlinks[] = "/proc/sys/fs/protected_symlinks";
+
+// Sets the kernel's protection of links in sticky folders (root only); false when refused.
+bool setProtectedSymlinks(const QByteArray& value) {
+    const int file = open(kProtectedSymlinks, O_WRONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    const bool written = write(file, value.constData(), std::size_t(value.size())) == value.size();
+    return close(file) == 0 && written;
+}
+
 // The meta of an entry with other text (and mode).
 QByteArray withText(const QByteArray& meta, const QByteArray& text) {
     const qsizetype bytes = meta.lastIndexOf(" bytes, ");
@@ -2426,6 +2451,17 @@ void TestItemDbFile::saveTrust() {
     if ((!row.home.isEmpty() || row.needsMounts) && !mounts_) {
         QSKIP(qPrintable(noMounts_)); // root's own home is kept out of reach in a namespace
     }
+    const QByteArray usualProtection = readFile(QString::fromLatin1(kProtectedSymlinks)).trimmed();
+    if (!row.protectedSymlinks.isEmpty() && row.protectedSymlinks != usualProtection &&
+        !setProtectedSymlinks(row.protectedSymlinks)) {
+        QSKIP(
+            qPrintable("fs.protected_symlinks is " + usualProtection + " and may not be set here"));
+    }
+    const std::shared_ptr<void> protection(nullptr, [&](void*) {
+        if (!row.protectedSymlinks.isEmpty() && row.protectedSymlinks != usualProtection) {
+            setProtectedSymlinks(usualProtection);
+        }
+    });
     const QByteArray root = QFile::encodeName(pathOf("trust-" + QString::number(++scenes_)));
     QCOMPARE(mkdir(root.constData(), 0755), 0);
     TrustScene scene(root, a_, m_);
