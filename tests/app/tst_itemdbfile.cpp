@@ -1922,6 +1922,13 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
         }
         return QByteArray();
     }();
+    // The outcome on record, so that two builds of the save can be compared row by row.
+    const auto inFolder = [&](QByteArray text) {
+        return text.replace(state.backups(), "<backups>").replace(folder, "<folder>");
+    };
+    qInfo("%s: saved: %s; left: %s; load: %s", QTest::currentDataTag(),
+          inFolder(report).constData(), inFolder(backups.join(' ')).constData(),
+          inFolder(loadReport).constData());
     if (!backups.isEmpty()) {
         QCOMPARE(loadReport, "An interrupted save of " + target +
                                  " left a backup copy of its old text in " + backups[0] +
