@@ -205,8 +205,9 @@ void AppendInTabOrder(std::vector<QWidget*>& chain, QWidget* group, std::vector<
 
 } // namespace
 
-TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog)
-    : OpenDialog1(std::move(openDialog)), SaveDialog1(std::move(saveDialog)) {
+TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog,
+               FileSystem& files)
+    : OpenDialog1(std::move(openDialog)), SaveDialog1(std::move(saveDialog)), files_(files) {
     setObjectName("Form1");
     setWindowTitle(QLatin1String(kCaption));
     setFont(FormFont());

@@ -4,6 +4,7 @@
 
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
+#include "itemdb/savesteps.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
@@ -27,7 +28,9 @@ class FindWindow;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog);
+    // The item DB file is loaded and saved through `files`, the system's own steps.
+    TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialog> saveDialog,
+           FileSystem& files);
     ~TForm1() override;
 
     // Menu and actions. The menu entries are the actions themselves.
@@ -94,6 +97,7 @@ public:
 
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
+    FileSystem& files_;
 
     // Handlers: each takes the sender, which it does not use.
     void Exit1Click(QObject* Sender);
@@ -156,7 +160,8 @@ private:
 // whose open dialog therefore comes before the window. A failure there is reported at once and
 // creation goes on.
 std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
-                                    std::unique_ptr<FileDialog> saveDialog);
+                                    std::unique_ptr<FileDialog> saveDialog,
+                                    FileSystem& files = ProgramFileSystem());
 
 // The program's start sequence; returns the exit code, always 0.
 int RunTallyforge(int argc, char** argv);

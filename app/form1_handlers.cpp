@@ -3,11 +3,12 @@
 
 #include "app/form1.h"
 
-#include "app/fileerrors.h"
-#include "app/itemdbfile.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "flags/systemlocale.h"
+#include "itemdb/fileerrors.h"
+#include "itemdb/itemdbfile.h"
+#include "itemdb/savesteps.h"
 #include "record/scan.h"
 #include "toolkit/busywork.h"
 #include "toolkit/errorreport.h"
@@ -128,7 +129,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
         BusyText("Loading", path.Shown()),
         [&](BusyProgress& progress) {
             std::uint64_t whole = 0;
-            loaded = ReadItemDbFile(path, [&](std::uint64_t sofar, std::uint64_t size) {
+            loaded = ReadItemDbFile(files_, path, [&](std::uint64_t sofar, std::uint64_t size) {
                 whole = size;
                 progress.Report(sofar, size);
             });
@@ -165,7 +166,7 @@ void TForm1::ActionSaveDBExecute(QObject*) {
     // only if the user says so. Asked again should it change once more before the save.
     SaveOptions options;
     for (;;) {
-        if (const std::optional<FileIdentity> changed = ChangedOnDisk(path);
+        if (const std::optional<FileIdentity> changed = ChangedOnDisk(files_, path);
             changed && changed != options.overwrite) {
             if (!AskYesNo(QString::fromStdString(ChangedOnDiskQuestion(path)))) {
                 return;
@@ -180,14 +181,9 @@ void TForm1::ActionSaveDBExecute(QObject*) {
             BusyText("Saving", path.Shown()),
             [&](BusyProgress& progress) {
                 options.progress = [&progress](std::uint64_t written, std::uint64_t total) {
-                    try {
-                        progress.Report(written, total);
-                        return true;
-                    } catch (const WorkStopped&) {
-                        return false;
-                    }
+                    progress.Report(written, total);
                 };
-                outcome = WriteItemDbFile(path, ListBoxI->Lines(), options);
+                outcome = WriteItemDbFile(files_, path, ListBoxI->Lines(), options);
             },
             Stoppable::Yes);
         if (done && outcome == SaveOutcome::Saved) {

@@ -21,8 +21,8 @@ const char* const kApplicationTitle = "Tallyforge - Velmora ITEM DB Editor by Br
 }
 
 std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
-                                    std::unique_ptr<FileDialog> saveDialog) {
-    auto form = std::make_unique<TForm1>(std::move(openDialog), std::move(saveDialog));
+                                    std::unique_ptr<FileDialog> saveDialog, FileSystem& files) {
+    auto form = std::make_unique<TForm1>(std::move(openDialog), std::move(saveDialog), files);
     TForm1* created = form.get();
     // The start-up load runs while the window is still hidden; its failure is reported at once
     // and creation goes on.

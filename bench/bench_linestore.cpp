@@ -8,9 +8,9 @@
 // generated one. The file is read from the page cache (it was just written), as it is when a
 // user reloads a file they work on.
 
-#include "app/itemdbfile.h"
 #include "core/linesearch.h"
 #include "core/linestore.h"
+#include "itemdb/itemdbfile.h"
 #include "itemdbgen.h"
 
 #include <benchmark/benchmark.h>

@@ -3,6 +3,7 @@
 // hands in its own read call.
 
 #include "core/bytebuffer.h"
+#include "core/workprogress.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,9 @@ namespace Tallyforge {
 using ReadSome = std::function<std::ptrdiff_t(char* into, std::size_t size)>;
 
 // Told after every piece how far the read is: the bytes read so far, of those expected (the size
-// the file reports, or what has been read when that is more). It may throw to stop the read: the
-// exception passes out, and the buffer is freed.
-using ReadProgress = std::function<void(std::uint64_t done, std::uint64_t expected)>;
+// the file reports, or what has been read when that is more). It may throw (WorkStopped, for
+// one) to stop the read: the exception passes out, and the buffer is freed.
+using ReadProgress = WorkProgress;
 
 // Reads on to the end of the file into one buffer, in pieces of a few MiB so that the progress
 // can be told and the read stopped. `reported` is the size the file reports; a

@@ -11,6 +11,8 @@
 // a view that the work is about to replace, and no handler may run in between. Only the
 // progress window takes input.
 
+#include "core/workprogress.h"
+
 #include <QString>
 #include <atomic>
 #include <chrono>
@@ -19,9 +21,8 @@
 
 namespace Tallyforge {
 
-// Thrown by BusyProgress::report once the user has asked a stoppable work to stop; the work
-// lets it pass, after undoing what it must, and RunWithProgress then returns false.
-struct WorkStopped {};
+// BusyProgress::Report throws WorkStopped once the user has asked a stoppable work to stop; the
+// work lets it pass, after undoing what it must, and RunWithProgress then returns false.
 
 // What the work tells the progress window, and what it hears back. Used from the work's thread
 // while the progress window reads it from the user-interface thread.

@@ -3,11 +3,12 @@
 // A save keeps everything the old file had; the cases that need root, ACL support or a mount
 // namespace of their own are skipped, with the reason, where the machine has none.
 
-#include "app/itemdbfile.h"
-#include "app/savesystem.h"
 #include "core/exceptions.h"
+#include "itemdb/itemdbfile.h"
+#include "itemdb/savesteps.h"
 #include "tests/support/bytes.h"
 #include "tests/support/changedondisk.h"
+#include "tests/support/faultysteps.h"
 #include "tests/support/files.h"
 #include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
@@ -1222,7 +1223,7 @@ void TestItemDbFile::saveKeepsWhatTheFileHad() {
                 }
             }
             if (run.sizeLimit != 0) {
-                signal(SIGXFSZ, SIG_DFL);
+                signal(SIGXFSZ, SIG_IGN); // as the program has it from its start
                 const rlimit limit{rlim_t(run.sizeLimit), rlim_t(run.sizeLimit)};
                 setrlimit(RLIMIT_FSIZE, &limit);
             }
@@ -1821,11 +1822,10 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
                 return QByteArray("cannot become the saving user");
             }
         }
-        SetSaveStepHook(stopsHook(stops, reached));
-        ChooseSaveSteps({!named});
+        const auto steps = MakeFaultySteps(stopsHook(stops, reached), {!named});
         const QtMessageHandler usual = qInstallMessageHandler(recordSaveLog);
         QByteArray result =
-            ::outcome([&] { WriteItemDbFile(FilePath::FromNative(target), lines); });
+            ::outcome([&] { WriteItemDbFile(*steps, FilePath::FromNative(target), lines); });
         qInstallMessageHandler(usual);
         // A failure that reaches the user is on record, with the path.
         if (result != "no exception" && !recordedSaveLog().contains(target)) {
@@ -1895,7 +1895,7 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
 
     // The next load by the same user reports the backup copy, else new text left, after reading
     // the lines; without either, nothing. A save after it removes the new text left.
-    const auto asTheSaver = [&](const std::function<QByteArray()>& body) {
+    const auto asTheSaver = [&](const std::function<QByteArray(FileSystem&)>& body) {
         return runInChild([&] {
             state.use();
             if (asNobody) {
@@ -1904,14 +1904,13 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
                     return QByteArray("cannot become the saving user");
                 }
             }
-            ChooseSaveSteps({!named});
-            return body();
+            return body(*MakeFileSystem({!named}));
         });
     };
-    const QByteArray loadReport = asTheSaver([&] {
+    const QByteArray loadReport = asTheSaver([&](FileSystem& steps) {
         LoadedItemDb loaded;
         const QByteArray result =
-            ::outcome([&] { loaded = ReadItemDbFile(FilePath::FromNative(target)); });
+            ::outcome([&] { loaded = ReadItemDbFile(steps, FilePath::FromNative(target)); });
         return loaded.leftBackup ? QByteArray::fromStdString(loaded.leftBackup->Message()) : result;
     });
     const QByteArray newTextLeft = [&] {
@@ -1924,7 +1923,9 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
     }();
     // The outcome on record, so that two builds of the save can be compared row by row.
     const auto inFolder = [&](QByteArray text) {
-        return text.replace(state.backups(), "<backups>").replace(folder, "<folder>");
+        return text.replace(state.backups(), "<backups>")
+            .replace(folder, "<folder>")
+            .replace("." + id + ".", ".<file>.");
     };
     qInfo("%s: saved: %s; left: %s; load: %s", QTest::currentDataTag(),
           inFolder(report).constData(), inFolder(backups.join(' ')).constData(),
@@ -1940,9 +1941,9 @@ void TestItemDbFile::saveStoppedAtEveryStep() {
         QCOMPARE(loadReport, QByteArray("no exception"));
     }
     if (!writing.isEmpty()) {
-        QCOMPARE(asTheSaver([&] {
+        QCOMPARE(asTheSaver([&](FileSystem& steps) {
                      return ::outcome([&] {
-                         WriteItemDbFile(FilePath::FromNative(target),
+                         WriteItemDbFile(steps, FilePath::FromNative(target),
                                          storeOf(itemText(5, "Next")));
                      });
                  }),
@@ -1983,7 +1984,7 @@ void TestItemDbFile::onlyTheFileDecidedOn() {
     QCOMPARE(scene.failures, QStringList());
     const QByteArray target = scene.path("items.txt");
 
-    SetSaveStepHook([&](SaveStep step) {
+    const auto steps = MakeFaultySteps([&](SaveStep step) {
         if (step == SaveStep::Decided) {
             const QByteArray swap = folder + "/swap";
             const int made = swapInLink ? symlink(victim.constData(), swap.constData())
@@ -1994,9 +1995,9 @@ void TestItemDbFile::onlyTheFileDecidedOn() {
         }
         return false;
     });
-    const QByteArray report = outcome(
-        [&] { WriteItemDbFile(FilePath::FromNative(target), storeOf(itemText(50, "New"))); });
-    SetSaveStepHook(nullptr);
+    const QByteArray report = outcome([&] {
+        WriteItemDbFile(*steps, FilePath::FromNative(target), storeOf(itemText(50, "New")));
+    });
 
     QCOMPARE(report, "EFCreateError: " + expectedCreateError(QFile::decodeName(target)));
     QCOMPARE(readFile(QFile::decodeName(victim)), secret);
@@ -2043,14 +2044,15 @@ void TestItemDbFile::earlierBackupIsKept() {
 
     // Killed with the text half written: its own copy beside the earlier one.
     const QByteArray killed = runInChild([&] {
-        SetSaveStepHook([](SaveStep step) {
+        const auto steps = MakeFaultySteps([](SaveStep step) {
             if (step == SaveStep::OverwriteText) {
                 raise(SIGKILL);
             }
             return false;
         });
-        return outcome(
-            [&] { WriteItemDbFile(FilePath::FromNative(target), storeOf(itemText(60, "Newer"))); });
+        return outcome([&] {
+            WriteItemDbFile(*steps, FilePath::FromNative(target), storeOf(itemText(60, "Newer")));
+        });
     });
     QCOMPARE(killed, "killed by signal " + QByteArray::number(SIGKILL));
     QCOMPARE(nativeEntriesOf(folder),
@@ -2106,7 +2108,9 @@ void TestItemDbFile::progressAndCancel() {
     SaveOptions options;
     options.progress = [&](std::uint64_t written, std::uint64_t total) {
         calls.append({written, total});
-        return calls.size() != cancelAt;
+        if (calls.size() == cancelAt) {
+            throw WorkStopped();
+        }
     };
     SaveOutcome result = SaveOutcome::Saved;
     QCOMPARE(::outcome([&] {
@@ -2522,13 +2526,16 @@ void TestItemDbFile::saveTrust() {
                 row.state.isEmpty() ? QByteArray(uid != 0 ? "state-a" : "state-root") : row.state;
             setenv("XDG_STATE_HOME", scene.path(state).constData(), 1);
         }
-        ChooseSaveSteps(row.choice);
+        bool tampered = false;
+        int backupsFailed = 0;
+        const auto steps = MakeFaultySteps({}, row.choice);
         QByteArray loadReport;
         if (!row.loaded.isEmpty()) {
             asSaver();
             LoadedItemDb loaded;
-            const QByteArray result = ::outcome(
-                [&] { loaded = ReadItemDbFile(FilePath::FromNative(scene.path(row.loaded))); });
+            const QByteArray result = ::outcome([&] {
+                loaded = ReadItemDbFile(*steps, FilePath::FromNative(scene.path(row.loaded)));
+            });
             loadReport = loaded.leftBackup ? QByteArray::fromStdString(loaded.leftBackup->Message())
                          : result == "no exception" ? QByteArray()
                                                     : result;
@@ -2539,9 +2546,7 @@ void TestItemDbFile::saveTrust() {
         }
         Tree before;
         addTree(root, QByteArray(), before);
-        bool tampered = false;
-        int backupsFailed = 0;
-        SetSaveStepHook([&](SaveStep step) {
+        steps->SetHook([&](SaveStep step) {
             if (row.tamper && row.when == Tamper::AtStep && step == row.step && !tampered) {
                 tampered = true;
                 asRoot();
@@ -2559,8 +2564,8 @@ void TestItemDbFile::saveTrust() {
         asSaver();
         SaveOutcome saveOutcome = SaveOutcome::Saved;
         QByteArray result = ::outcome([&] {
-            saveOutcome =
-                WriteItemDbFile(FilePath::FromNative(scene.path(row.target)), storeOf(newText));
+            saveOutcome = WriteItemDbFile(*steps, FilePath::FromNative(scene.path(row.target)),
+                                          storeOf(newText));
         });
         asRoot();
         qInstallMessageHandler(usual);

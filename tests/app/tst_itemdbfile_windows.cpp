@@ -2,9 +2,10 @@
 // extended attributes, checked here with share modes, file attributes, security descriptors,
 // hard links and devices.
 
-#include "app/itemdbfile.h"
-#include "app/savesystem.h"
+#include "itemdb/itemdbfile.h"
+#include "itemdb/savesteps.h"
 #include "tests/support/changedondisk.h"
+#include "tests/support/faultysteps.h"
 #include "tests/support/files.h"
 #include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
@@ -321,9 +322,10 @@ private slots:
             newText += "3201,New line " + QByteArray::number(i) + ",{ bonus bStr,1; }\r\n";
         }
         QList<int> toFail = failing;
-        SetSaveStepHook([&](SaveStep step) { return toFail.removeOne(int(step)); });
-        const QByteArray report = ::outcome([&] { WriteItemDbFile(path, storeOf(newText)); });
-        SetSaveStepHook(nullptr);
+        const auto steps =
+            MakeFaultySteps([&](SaveStep step) { return toFail.removeOne(int(step)); });
+        const QByteArray report =
+            ::outcome([&] { WriteItemDbFile(*steps, path, storeOf(newText)); });
         QCOMPARE(toFail, QList<int>()); // every step came
 
         QStringList extra = QDir(folder.path()).entryList(QDir::Files);
@@ -372,14 +374,14 @@ private slots:
                                         wide(path).c_str(), nullptr)) {
             QSKIP("this file system has no hard links");
         }
-        SetSaveStepHook([&](SaveStep step) {
+        const auto steps = MakeFaultySteps([&](SaveStep step) {
             if (step == SaveStep::Decided) {
                 MoveFileExW(wide(other).c_str(), wide(path).c_str(), MOVEFILE_REPLACE_EXISTING);
             }
             return false;
         });
-        const QByteArray report = outcome([&] { WriteItemDbFile(path, storeOf("3301,New\n")); });
-        SetSaveStepHook(nullptr);
+        const QByteArray report =
+            outcome([&] { WriteItemDbFile(*steps, path, storeOf("3301,New\n")); });
         QCOMPARE(report, "EFCreateError: Cannot create file " + shown(path));
         QCOMPARE(readFile(path), QByteArray("3301,Another program's\r\n"));
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),

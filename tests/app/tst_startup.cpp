@@ -1,7 +1,7 @@
 // The window's life: the start-up load that comes before the window, loading and saving from
 // the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
 
-#include "app/savesystem.h"
+#include "itemdb/savesteps.h"
 #include "tests/support/files.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/listlines.h"
@@ -285,12 +285,12 @@ private slots:
         QVERIFY(f.reports.empty());
 
         // Written in place, and failing there: the old text goes back.
-        SetSaveStepHook([](SaveStep step) {
+        f.files->SetHook([](SaveStep step) {
             return step == SaveStep::PutInPlace || step == SaveStep::OverwriteText;
         });
         f.save->Next(path);
         f.form->ActionSaveDB->trigger();
-        SetSaveStepHook(nullptr);
+        f.files->SetHook(nullptr);
         QCOMPARE(f.reportList(), QStringList{"Stream write error."});
 
         f.save->Next(path);

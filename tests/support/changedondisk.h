@@ -3,7 +3,7 @@
 // change after the load is seen, and not overwritten until the caller says it may; the
 // program's own save is no such change. Only how a file is replaced by another differs.
 
-#include "app/itemdbfile.h"
+#include "itemdb/itemdbfile.h"
 #include "tests/support/files.h"
 #include "tests/support/storeof.h"
 

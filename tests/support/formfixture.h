@@ -3,6 +3,7 @@
 // of shown, and lines loaded from a text through the real load action.
 
 #include "app/form1.h"
+#include "tests/support/faultysteps.h"
 #include "tests/support/files.h"
 #include "tests/support/scripteddialog.h"
 #include "toolkit/errorreport.h"
@@ -26,6 +27,8 @@ struct FormFixture {
     std::vector<std::string> questions; // questions asked, as shown
     std::deque<bool> answers;           // the user's answers to them, Yes true; none left: No
     std::deque<SaveAnswer> saveAnswers; // answers to "Save changes ...?"; none left: Cancel
+    // The file steps the window loads and saves through; a test may make them fail.
+    std::unique_ptr<FaultySteps::System> files = MakeFaultySteps();
     std::unique_ptr<TForm1> form;
     QTemporaryDir dir;
 
@@ -60,7 +63,7 @@ struct FormFixture {
         } else {
             open->Next(startup);
         }
-        form = CreateForm1(std::move(openDialog), std::move(saveDialog));
+        form = CreateForm1(std::move(openDialog), std::move(saveDialog), *files);
     }
     ~FormFixture() {
         SetErrorReportDisplay(nullptr);

@@ -2,14 +2,15 @@
 // The few file operations the item DB load and save share on Windows: a handle that closes
 // itself, paths as Windows takes them, and reads and writes that finish what they start.
 
-#include "app/fileerrors.h"
-#include "app/itemdbfile.h"
 #include "core/linestore.h"
 #include "core/readtoend.h"
+#include "itemdb/fileidentity.h"
+#include "toolkit/filepath.h"
 
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -42,8 +43,13 @@ std::optional<ByteBuffer> ReadToEnd(HANDLE file, const ReadProgress& progress = 
 // Writes all bytes at the handle's position; false when the write stops short.
 bool WriteAll(HANDLE file, const char* bytes, std::size_t size);
 
-// The identity of the open file as it stands (see FileIdentity); an empty one when it cannot
-// be had.
-FileIdentity IdentityOf(HANDLE file);
+// The identity from what GetFileInformationByHandle gives, with the file's ChangeTime, which
+// only GetFileInformationByHandleEx does; with `wholeSeconds`, the times cut to whole seconds, as
+// a file system with a coarse clock keeps them.
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, std::int64_t changed,
+                        bool wholeSeconds);
+std::int64_t ChangeTimeOf(HANDLE file);
+// The identity of the open file as it stands; empty when it cannot be had.
+std::optional<FileIdentity> IdentityOf(HANDLE file, bool wholeSeconds);
 
 } // namespace Tallyforge

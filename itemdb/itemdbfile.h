@@ -5,10 +5,11 @@
 #include "core/exceptions.h"
 #include "core/linestore.h"
 #include "core/readtoend.h"
+#include "core/workprogress.h"
+#include "itemdb/fileidentity.h"
 #include "toolkit/filepath.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace Tallyforge {
@@ -31,21 +32,9 @@ struct LoadedItemDb {
 // EOutOfResources "Unable to insert a line" before any of it is read. On a failure no store is
 // returned, so the caller's list is unchanged. `progress` hears how far the whole load is, the
 // read and then the cutting into lines, as bytes of the file done of its size, and may throw
-// to stop it: the exception passes out, and nothing is kept. The file's identity is
+// (WorkStopped) to stop it: the exception passes out, and nothing is kept. The file's identity is
 // remembered for this run (see ChangedOnDisk).
 LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress = {});
-
-// What the file system says a file is: which file, and which version of it.
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modified = 0; // the last write, in the system's own units
-    // The last change of the file's text or status (ctime; ChangeTime on Windows), which no
-    // program can set back on Linux.
-    std::int64_t statusChanged = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
 
 // The identity the file at the path has now, when another program changed it since this run
 // last loaded it or wrote it; empty when it is as it was, when it is gone (a save loses nothing
@@ -59,10 +48,10 @@ std::optional<FileIdentity> ChangedOnDisk(const FilePath& path);
 struct SaveOptions {
     // A changed file (see ChangedOnDisk) that the user agreed to overwrite, as it was when asked.
     std::optional<FileIdentity> overwrite;
-    // Called as the text goes out, with the bytes written so far and all there are to write;
-    // false asks to stop. It is heard only until the new text is put in place: then the save
-    // completes.
-    std::function<bool(std::uint64_t written, std::uint64_t total)> progress;
+    // Told as the text goes out, with the bytes written so far and all there are to write; it
+    // stops the save by throwing WorkStopped. It is heard only until the new text is put in
+    // place: then the save completes.
+    WorkProgress progress;
 };
 
 enum class SaveOutcome {
@@ -70,8 +59,8 @@ enum class SaveOutcome {
     // The file changed on disk since it was loaded, and not into the one the user agreed to
     // overwrite, or it changed while the new text was written: nothing was written to it.
     ChangedOnDisk,
-    // Stopped through the progress call: the file is exactly as a failed save leaves it, and
-    // there is nothing to report.
+    // Stopped through the progress call (WorkStopped): the file is exactly as a failed save
+    // leaves it, and there is nothing to report.
     Cancelled,
 };
 

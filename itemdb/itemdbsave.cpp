@@ -21,15 +21,14 @@
 // category tallyforge.save, with the step, the path and the system's error: the user's message
 // says what failed, the line says why, for whoever looks after the machine.
 
-#include "app/itemdbfile.h"
+#include "itemdb/itemdbfile.h"
 
-#include "app/contentdigest.h"
-#include "app/fileerrors.h"
-#include "app/savesystem.h"
+#include "itemdb/contentdigest.h"
+#include "itemdb/fileerrors.h"
+#include "itemdb/savesteps.h"
 
 #include <QLoggingCategory>
 
-#include <mutex>
 #include <new>
 
 namespace Tallyforge {
@@ -41,9 +40,6 @@ Q_LOGGING_CATEGORY(SaveLog, "tallyforge.save")
 constexpr std::size_t kWritePiece = std::size_t{1} << 20;
 // The part of a save's progress left for syncing the text: one in ten.
 constexpr std::uint64_t kSyncShare = 10;
-
-// Stopping through the progress call, while the text goes out.
-struct Cancelled {};
 
 // A change of another program found at the last moment: nothing was written to the file.
 struct ChangedMeanwhile {};
@@ -63,44 +59,48 @@ public:
     TextWriter(const LineStore& lines, const SaveOptions& options, std::uint64_t total)
         : lines_(lines), options_(options), total_(total) {}
 
-    // False when a write fails; throws Cancelled when the progress call asks to stop and
-    // `mayStop`.
-    bool Write(SaveFile& file, SaveStep step, bool mayStop) {
+    // False when a write fails; lets WorkStopped out when the progress call asks to stop.
+    bool Write(SaveFile& file) {
         bool stopped = false;
         digest_ = ContentDigest();
         const bool written =
             lines_.WriteFileText(kWritePiece, [&](const char* bytes, std::size_t size) {
-                if (SaveStepFails(step) || !file.Write(bytes, size)) {
+                if (!file.Write(bytes, size)) {
                     return false;
                 }
                 digest_.Add(bytes, size);
-                if (!Tell(size) && mayStop) {
-                    stopped = true;
-                    return false;
-                }
-                return true;
+                stopped = !Tell(size);
+                return !stopped;
             });
         if (stopped) {
-            throw Cancelled();
+            throw WorkStopped();
         }
         return written;
     }
 
-    // Counts bytes written that are not the text (the backup copy).
+    // Counts bytes written that are not the text (the backup copy). False once the progress
+    // call asked to stop.
     bool Tell(std::uint64_t bytes) {
         done_ += bytes;
         // The writing is told as nine tenths of the work: the sync that follows it takes a
         // while of its own on a large file, and the progress should not stand full meanwhile.
-        if (options_.progress && !options_.progress(done_ - done_ / kSyncShare, total_)) {
-            stopAsked_ = true;
+        if (options_.progress && !stopAsked_) {
+            try {
+                options_.progress(done_ - done_ / kSyncShare, total_);
+            } catch (const WorkStopped&) {
+                stopAsked_ = true;
+            }
         }
         return !stopAsked_;
     }
-    // The text is on the disk: the whole work is done. Too late to stop, so the answer is not
-    // asked for.
+    // The text is on the disk: the whole work is done. Too late to stop, so a stop asked for
+    // now is not heard.
     void Synced() const {
         if (options_.progress) {
-            options_.progress(total_, total_);
+            try {
+                options_.progress(total_, total_);
+            } catch (const WorkStopped&) {
+            }
         }
     }
     bool StopAsked() const { return stopAsked_; }
@@ -129,9 +129,9 @@ enum class LastCheck { Go, NotTheFileExamined, StatusNotCarried };
 
 // The last look at the target before the new text takes its place: a change of its text since
 // `base` stops the save (ChangedMeanwhile); a change of its status alone (a chmod) is read again,
-// so that the save keeps it.
+// so that the save keeps it, and given to the new text where there is one.
 LastCheck CheckAgain(const FilePath& path, SaveFolder& folder, const KnownVersion& base,
-                     SaveFile* newText) {
+                     NewTextFile* newText) {
     const std::optional<FileIdentity> now = folder.TargetNow();
     if (!now || now->device != base.identity.device || now->inode != base.identity.inode) {
         LogFailure("the last check of the file", path);
@@ -140,7 +140,8 @@ LastCheck CheckAgain(const FilePath& path, SaveFolder& folder, const KnownVersio
     if (!StillTheVersion(base, *now, [&folder] { return folder.TargetDigest(); })) {
         throw ChangedMeanwhile();
     }
-    if (*now != base.identity && !folder.ReadStatusAgain(newText)) {
+    if (*now != base.identity &&
+        !(folder.ReadStatusAgain() && (newText == nullptr || newText->TakeOverStatus()))) {
         LogFailure("reading the file's status again", path);
         return LastCheck::StatusNotCarried;
     }
@@ -156,22 +157,22 @@ void Saved(SaveFolder& folder) {
 // takes the name once complete, so that the name never shows half a file.
 void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                const SaveOptions& options) {
-    std::unique_ptr<SaveFile> file = folder.CreateNewText(false);
+    std::unique_ptr<NewTextFile> file = folder.CreateNewText(false);
     if (!file) {
         LogFailure("creating the new file", path);
         throw CannotCreate(path);
     }
     TextWriter writer(lines, options, lines.FileTextSize());
-    if (!writer.Write(*file, SaveStep::WriteNewText, true)) {
+    if (!writer.Write(*file)) {
         LogFailure("writing the new file", path);
         throw StreamWriteError();
     }
-    if (SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
+    if (!file->Finish()) {
         LogFailure("syncing the new file", path);
         throw StreamWriteError();
     }
     writer.Synced();
-    if (SaveStepFails(SaveStep::PutInPlace) || folder.PutInPlace(*file) != Placed::Done) {
+    if (file->PutInPlace() != Placed::Done) {
         LogFailure("giving the new file its name", path);
         throw CannotCreate(path);
     }
@@ -182,27 +183,23 @@ void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
 // when that would lose something the target has; throws when the write itself fails.
 bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                   const SaveOptions& options, const KnownVersion& base) {
-    std::unique_ptr<SaveFile> file = folder.CreateNewText(true);
+    std::unique_ptr<NewTextFile> file = folder.CreateNewText(true);
     if (!file) {
         return false; // a second link, for one: written in place
     }
     TextWriter writer(lines, options, lines.FileTextSize());
-    if (!writer.Write(*file, SaveStep::WriteNewText, true)) {
+    if (!writer.Write(*file)) {
         LogFailure("writing the new file", path);
         throw StreamWriteError();
     }
-    if (!folder.KeepsAll(*file)) {
+    if (!file->KeepsAll()) {
         return false;
     }
-    if (SaveStepFails(SaveStep::SyncNewText) || !file->Finish()) {
+    if (!file->Finish()) {
         LogFailure("syncing the new file", path);
         throw StreamWriteError();
     }
     writer.Synced();
-    if (SaveStepFails(SaveStep::PutInPlace)) {
-        LogFailure("putting the new file in place", path);
-        return false;
-    }
     switch (CheckAgain(path, folder, base, file.get())) {
     case LastCheck::Go:
         break;
@@ -211,7 +208,7 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
     case LastCheck::NotTheFileExamined:
         throw CannotCreate(path);
     }
-    switch (folder.PutInPlace(*file)) {
+    switch (file->PutInPlace()) {
     case Placed::Done:
         Remember(path, *file, writer.TextDigest());
         return true;
@@ -231,22 +228,17 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
 std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folder,
                                          const ByteBuffer& old, TextWriter& writer) {
     for (const BackupPlace place : {BackupPlace::BesideTheFile, BackupPlace::UserFolder}) {
-        std::unique_ptr<SaveFile> backup = folder.CreateBackup(place);
+        std::unique_ptr<BackupFile> backup = folder.CreateBackup(place);
         if (!backup) {
             LogFailure("creating a backup copy", path);
             continue;
         }
-        if (SaveStepFails(SaveStep::WriteBackup) || !backup->Write(old.data(), old.size()) ||
-            !backup->Finish()) {
+        if (!backup->Write(old.data(), old.size()) || !backup->Finish()) {
             LogFailure("writing a backup copy", path);
             continue; // no room there: perhaps in the other place
         }
         writer.Tell(old.size());
-        if (SaveStepFails(SaveStep::NameBackup)) {
-            LogFailure("naming the backup copy", path);
-            continue;
-        }
-        if (std::unique_ptr<NamedBackup> named = folder.NameBackup(*backup)) {
+        if (std::unique_ptr<NamedBackup> named = backup->TakeName()) {
             return named;
         }
         LogFailure("naming the backup copy", path);
@@ -258,14 +250,14 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
                          const SaveOptions& options, const KnownVersion& base) {
     // Read and write: the old bytes are read first, to be put back should the write fail. A file
     // that cannot be read could not be put back, so it is not written either.
-    std::unique_ptr<SaveFile> file = folder.OpenTarget();
+    std::unique_ptr<TargetFile> file = folder.OpenTarget();
     if (!file) {
         LogFailure("opening the file to write it in place", path);
         throw CannotCreate(path);
     }
     std::optional<ByteBuffer> old;
     try {
-        old = folder.ReadTarget(*file);
+        old = file->ReadAll();
     } catch (const std::bad_alloc&) {
         LogFailure("holding the old text in memory", path);
         throw EOutOfResources(kOutOfMemory);
@@ -275,7 +267,7 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
         throw CannotCreate(path);
     }
     const std::uint64_t newSize = lines.FileTextSize();
-    if (!folder.RoomFor(*file, newSize, old->size())) {
+    if (!file->RoomFor(newSize, old->size())) {
         LogFailure("finding room for the new text and a backup copy", path);
         throw StreamWriteError();
     }
@@ -303,8 +295,7 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
 
     bool cancelled = false;
     try {
-        if (writer.Write(*file, SaveStep::OverwriteText, true) &&
-            !SaveStepFails(SaveStep::FinishInPlace) && file->Finish()) {
+        if (writer.Write(*file) && file->Finish()) {
             writer.Synced();
             Remember(path, *file, writer.TextDigest());
             backup->Remove();
@@ -312,14 +303,13 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
             return SaveOutcome::Saved;
         }
         LogFailure("writing the new text in place", path);
-    } catch (const Cancelled&) {
+    } catch (const WorkStopped&) {
         cancelled = true;
     }
     // A full disk or quota halfway, or a stop: the old bytes go back where they were. They fit
     // in the blocks the file still holds, except on a file system that copies on write; there
     // the backup copy stays, and the report says where.
-    if (!SaveStepFails(SaveStep::RestoreOldText) && file->Rewind() &&
-        file->Write(old->data(), old->size()) && file->Finish()) {
+    if (file->Rewind() && file->Write(old->data(), old->size()) && file->Finish()) {
         Remember(path, *file, ContentDigest::Of(old->data(), old->size()));
         backup->Remove();
         if (cancelled) {
@@ -338,13 +328,14 @@ bool SameTimes(const FileIdentity& a, const FileIdentity& b) {
 // What the target must still be when the new text takes its place; empty when another
 // program changed it since this run loaded or wrote it, and the user did not agree to
 // overwrite that.
-std::optional<KnownVersion> Base(const FilePath& path, SaveFolder& folder,
+std::optional<KnownVersion> Base(FileSystem& system, const FilePath& path, SaveFolder& folder,
                                  const FileIdentity& target, const SaveOptions& options) {
     const KnownVersion asExamined{target, std::nullopt, FileTimeNow()};
     if (options.overwrite && *options.overwrite == target) {
         return asExamined;
     }
-    const std::optional<KnownVersion> known = RememberedVersion(path, target);
+    const std::optional<KnownVersion> known = RememberedVersion(
+        path, target, [&system](const FilePath& other) { return system.CurrentIdentity(other); });
     if (!known) {
         return asExamined;
     }
@@ -359,7 +350,8 @@ std::optional<KnownVersion> Base(const FilePath& path, SaveFolder& folder,
     return KnownVersion{target, known->digest, FileTimeNow()};
 }
 
-SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOptions& options) {
+SaveOutcome Save(FileSystem& system, const FilePath& given, const LineStore& lines,
+                 const SaveOptions& options) {
     ClearSystemError(); // so that the record tells a failure of the system's from the save's own
     FilePath path = given;
     if (FindChangedName(path) == NameLookup::Ambiguous) {
@@ -368,7 +360,7 @@ SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOption
     }
     std::unique_ptr<SaveFolder> folder;
     try {
-        folder = SaveFolder::Open(path);
+        folder = system.OpenFolder(path);
     } catch (const EFCreateError&) {
         LogFailure("following the links of the path", path);
         throw;
@@ -382,13 +374,11 @@ SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOption
     const std::optional<FileIdentity> target = folder->Target();
     std::optional<KnownVersion> base;
     if (target) {
-        base = Base(path, *folder, *target, options);
+        base = Base(system, path, *folder, *target, options);
         if (!base) {
             return SaveOutcome::ChangedOnDisk;
         }
     }
-    // A test may swap the file for another here: nothing below may write that one.
-    SaveStepFails(SaveStep::Decided);
     if (!target) {
         CreateNew(path, *folder, lines, options);
         Saved(*folder);
@@ -417,53 +407,46 @@ SaveOutcome Save(const FilePath& given, const LineStore& lines, const SaveOption
     }
 }
 
-std::mutex& HookLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-SaveStepHook& Hook() {
-    static SaveStepHook current;
-    return current;
-}
-
 } // namespace
 
-SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
+SaveOutcome WriteItemDbFile(FileSystem& system, const FilePath& path, const LineStore& lines,
                             const SaveOptions& options) {
     try {
-        return Save(path, lines, options);
-    } catch (const Cancelled&) {
+        return Save(system, path, lines, options);
+    } catch (const WorkStopped&) {
         return SaveOutcome::Cancelled;
     }
 }
 
-std::optional<FileIdentity> ChangedOnDisk(const FilePath& given) {
+SaveOutcome WriteItemDbFile(const FilePath& path, const LineStore& lines,
+                            const SaveOptions& options) {
+    return WriteItemDbFile(ProgramFileSystem(), path, lines, options);
+}
+
+std::optional<FileIdentity> ChangedOnDisk(FileSystem& system, const FilePath& given) {
     FilePath path = given;
     FindChangedName(path);
-    const std::optional<FileIdentity> now = CurrentIdentity(path);
+    const std::optional<FileIdentity> now = system.CurrentIdentity(path);
     if (!now) {
         return std::nullopt;
     }
-    const std::optional<KnownVersion> known = RememberedVersion(path, now);
-    if (!known || StillTheVersion(*known, *now, [&path] { return DigestOfFile(path); })) {
+    const auto identityOf = [&system](const FilePath& other) {
+        return system.CurrentIdentity(other);
+    };
+    const std::optional<KnownVersion> known = RememberedVersion(path, now, identityOf);
+    if (!known || StillTheVersion(*known, *now, [&] { return system.DigestOfFile(path); })) {
         return std::nullopt;
     }
     return now;
 }
 
-void SetSaveStepHook(SaveStepHook step) {
-    const std::lock_guard<std::mutex> locked(HookLock());
-    Hook() = std::move(step);
+std::optional<FileIdentity> ChangedOnDisk(const FilePath& path) {
+    return ChangedOnDisk(ProgramFileSystem(), path);
 }
 
-bool SaveStepFails(SaveStep step) {
-    SaveStepHook current;
-    {
-        const std::lock_guard<std::mutex> locked(HookLock());
-        current = Hook();
-    }
-    return current && current(step);
+FileSystem& ProgramFileSystem() {
+    static const std::unique_ptr<FileSystem> system = MakeFileSystem();
+    return *system;
 }
 
 } // namespace Tallyforge

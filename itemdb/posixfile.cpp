@@ -1,6 +1,4 @@
-#include "app/posixfile.h"
-
-#include "app/savesystem.h"
+#include "itemdb/posixfile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,18 +57,12 @@ bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset) {
     return true;
 }
 
-FileIdentity IdentityOf(const struct stat& status) {
-    const bool wholeSeconds = ChosenSaveSteps().wholeSecondTimes;
+FileIdentity IdentityOf(const struct stat& status, bool wholeSeconds) {
     const auto time = [wholeSeconds](const timespec& at) {
         return std::int64_t{at.tv_sec} * 1000000000 + (wholeSeconds ? 0 : at.tv_nsec);
     };
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
             static_cast<std::uint64_t>(status.st_size), time(status.st_mtim), time(status.st_ctim)};
-}
-
-FileIdentity CurrentIdentityOf(int fd) {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 ? IdentityOf(status) : FileIdentity{};
 }
 
 } // namespace Tallyforge

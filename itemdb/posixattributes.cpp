@@ -1,4 +1,4 @@
-#include "app/posixattributes.h"
+#include "itemdb/posixattributes.h"
 
 #include <QByteArrayList>
 

@@ -2,10 +2,9 @@
 // The few file operations the item DB load and save share, on POSIX descriptors: a descriptor
 // that closes itself, a read to the end of a file, and writes that finish what they start.
 
-#include "app/fileerrors.h"
-#include "app/itemdbfile.h"
 #include "core/linestore.h"
 #include "core/readtoend.h"
+#include "itemdb/fileidentity.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -39,9 +38,8 @@ std::optional<ByteBuffer> ReadToEnd(int fd, std::size_t reported,
 // Writes all bytes at the offset, and advances it; false (errno set) when the write stops short.
 bool WriteAllAt(int fd, const char* bytes, std::size_t size, off_t& offset);
 
-// The identity of a file from its status, and of an open file as it stands (an empty one when
-// it cannot be had).
-FileIdentity IdentityOf(const struct stat& status);
-FileIdentity CurrentIdentityOf(int fd);
+// The identity of a file from its status; with `wholeSeconds`, its times cut to whole seconds,
+// as a file system with a coarse clock keeps them.
+FileIdentity IdentityOf(const struct stat& status, bool wholeSeconds);
 
 } // namespace Tallyforge

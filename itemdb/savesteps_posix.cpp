@@ -11,12 +11,13 @@
 // walks the path itself, part by part from "/", following only links that root owns: a link
 // another user made could point root's save at any file.
 
-#include "app/savesystem.h"
+#include "itemdb/savesteps.h"
 
-#include "app/contentdigest.h"
-
-#include "app/posixattributes.h"
-#include "app/posixfile.h"
+#include "itemdb/contentdigest.h"
+#include "itemdb/fileerrors.h"
+#include "itemdb/leftovernames.h"
+#include "itemdb/posixattributes.h"
+#include "itemdb/posixfile.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -45,12 +46,7 @@ namespace {
 
 // As many symbolic links as the kernel follows in one path before it reports a loop.
 constexpr int kMaxLinkHops = 40;
-// Leftovers are named for what they are: the file's name, the program's, and what they hold.
-constexpr char kNewTail[] = ".tallyforge-new";
-constexpr char kBackupTail[] = ".tallyforge-backup";
-// Room kept after a leftover's name for "-" and a number, when the name is taken already.
-constexpr long kRoomForNumber = 4;
-constexpr int kMostNumbered = 999;
+using LeftoverNames::kMostNumbered;
 
 using Folder = std::shared_ptr<FileDescriptor>;
 
@@ -107,7 +103,7 @@ Folder Reopened(Folder reached) {
     return folder->IsOpen() ? folder : reached;
 }
 
-Folder OpenFolder(const QByteArray& path) {
+Folder OpenFolderAt(const QByteArray& path) {
     auto folder = std::make_shared<FileDescriptor>(
         ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder->IsOpen() && errno == EACCES) {
@@ -238,7 +234,7 @@ std::optional<Reached> KernelReached(const QByteArray& path) {
             }
         }
         const Resolved where = Split(KernelPath(file.Get()));
-        Folder folder = OpenFolder(where.folder);
+        Folder folder = OpenFolderAt(where.folder);
         struct stat named {};
         if (!folder || where.name.isEmpty() ||
             ::fstatat(folder->Get(), where.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -262,7 +258,7 @@ std::optional<Reached> KernelReached(const QByteArray& path) {
             return std::nullopt;
         }
         const Resolved where = Split(KernelPath(created.Get()));
-        Folder folder = OpenFolder(where.folder);
+        Folder folder = OpenFolderAt(where.folder);
         struct stat named {};
         if (!folder || where.name.isEmpty() ||
             ::fstatat(folder->Get(), where.name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -290,19 +286,34 @@ long LongestName(int folder) {
     return longest > 0 ? longest : 255;
 }
 
-// The start of a leftover's name: the file's name, cut where the name would be too long with
-// `extra` bytes after it, never in the middle of a UTF-8 character.
-QByteArray LeftoverStem(const QByteArray& name, long longest, qsizetype extra) {
-    qsizetype keep = std::clamp<qsizetype>(longest - extra - kRoomForNumber, 0, name.size());
-    while (keep > 0 && keep < name.size() &&
-           (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
-        --keep;
-    }
-    return name.left(keep);
+// The names of leftovers (see leftovernames.h), over the bytes of a name.
+QByteArray Bytes(const std::string& name) {
+    return QByteArray::fromStdString(name);
 }
 
 QByteArray Numbered(const QByteArray& name, int number) {
-    return number == 1 ? name : name + '-' + QByteArray::number(number);
+    return Bytes(LeftoverNames::Numbered(name.toStdString(), number));
+}
+
+QByteArray NewTextName(const QByteArray& name, long longest) {
+    return Bytes(LeftoverNames::NewTextName(name.toStdString(), static_cast<std::size_t>(longest)));
+}
+
+// Beside the file with no mark; in the user's folder with the file's device and number.
+std::string MarkOf(BackupPlace place, const FileIdentity& file) {
+    return place == BackupPlace::BesideTheFile
+               ? std::string()
+               : LeftoverNames::FileMark<char>(file.device, file.inode);
+}
+
+QByteArray BackupName(const QByteArray& name, long longest, const std::string& mark) {
+    return Bytes(
+        LeftoverNames::BackupName(name.toStdString(), static_cast<std::size_t>(longest), mark));
+}
+
+QByteArray BackupWritingName(const QByteArray& name, long longest, const std::string& mark) {
+    return Bytes(LeftoverNames::BackupWritingName(name.toStdString(),
+                                                  static_cast<std::size_t>(longest), mark));
 }
 
 // So that a new name survives a power cut. Some file systems cannot sync a folder; the data
@@ -313,11 +324,14 @@ void SyncFolder(int folder) {
 
 // --- Files.
 
-class PosixFile : public SaveFile {
+// A file the save writes, on its descriptor, in the folder it was made in or opened from.
+class PosixFile {
 public:
     PosixFile(int fd, Folder folder, QByteArray name, const Carried* target)
         : fd_(fd), folder_(std::move(folder)), name_(std::move(name)), target_(target) {}
-    ~PosixFile() override {
+    PosixFile(const PosixFile&) = delete;
+    PosixFile& operator=(const PosixFile&) = delete;
+    ~PosixFile() {
         if (!name_.isEmpty()) {
             const int error = errno; // the failure that ends the file is the one to report
             ::unlinkat(folder_->Get(), name_.constData(), 0);
@@ -325,14 +339,14 @@ public:
         }
     }
 
-    bool Write(const char* bytes, std::size_t size) override {
+    bool Write(const char* bytes, std::size_t size) {
         return WriteAllAt(fd_.Get(), bytes, size, offset_);
     }
-    bool Rewind() override {
+    bool Rewind() {
         offset_ = 0;
         return true;
     }
-    bool Finish() override {
+    bool Finish() {
         // Only where the size is wrong: a cut clears the set-id bits as a write does.
         struct stat status {};
         if (::fstat(fd_.Get(), &status) != 0 ||
@@ -344,12 +358,12 @@ public:
         }
         return ::fsync(fd_.Get()) == 0;
     }
-    std::optional<FileIdentity> Identity() override {
+    std::optional<FileIdentity> Identity(bool wholeSeconds) {
         struct stat status {};
         if (::fstat(fd_.Get(), &status) != 0) {
             return std::nullopt;
         }
-        return IdentityOf(status);
+        return IdentityOf(status, wholeSeconds);
     }
 
     int Fd() const { return fd_.Get(); }
@@ -381,9 +395,9 @@ private:
 };
 
 // A file of the save's own in the folder: without a name where the file system allows, else
-// under a leftover's name (the stem, then ".tallyforge-new"). Empty, errno set, on failure.
-std::unique_ptr<PosixFile> CreateOwn(const Folder& folder, const QByteArray& stem, mode_t mode,
-                                     bool unnamed) {
+// under the name given, numbered where taken. Empty, errno set, on failure.
+std::unique_ptr<PosixFile> CreateOwn(const Folder& folder, const QByteArray& writingName,
+                                     mode_t mode, bool unnamed) {
     if (unnamed) {
         const int fd = ::openat(folder->Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
         if (fd >= 0) {
@@ -394,7 +408,7 @@ std::unique_ptr<PosixFile> CreateOwn(const Folder& folder, const QByteArray& ste
         }
     }
     for (int number = 1; number <= kMostNumbered; ++number) {
-        const QByteArray name = Numbered(stem + kNewTail, number);
+        const QByteArray name = Numbered(writingName, number);
         const int named = ::openat(folder->Get(), name.constData(),
                                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (named >= 0) {
@@ -512,19 +526,6 @@ Folder UserBackupsFolder(QByteArray& path, bool& foreign) {
     return folder;
 }
 
-// The name of a backup in the user's folder names the file's device and inode too, as files of
-// the same name from many folders meet there.
-QByteArray UserBackupName(const QByteArray& name, long longest, const FileIdentity& file) {
-    const QByteArray id = '.' + QByteArray::number(qulonglong(file.device)) + '-' +
-                          QByteArray::number(qulonglong(file.inode));
-    const QByteArray tail = id + kBackupTail;
-    return LeftoverStem(name, longest, tail.size()) + tail;
-}
-
-QByteArray BesideBackupName(const QByteArray& name, long longest) {
-    return LeftoverStem(name, longest, sizeof kBackupTail - 1) + kBackupTail;
-}
-
 // The room a file system has for the saving user, in bytes, and its block size; as the tests
 // choose it, where they do.
 struct Space {
@@ -533,12 +534,11 @@ struct Space {
     std::uint64_t Blocks(std::uint64_t bytes) const { return (bytes + block - 1) / block * block; }
 };
 
-std::optional<Space> SpaceOf(int fd) {
+std::optional<Space> SpaceOf(int fd, std::uint64_t chosen) {
     struct statvfs space {};
     if (::fstatvfs(fd, &space) != 0 || space.f_frsize == 0) {
         return std::nullopt;
     }
-    const std::uint64_t chosen = ChosenSaveSteps().freeBytes;
     return Space{chosen != 0 ? chosen : std::uint64_t{space.f_bavail} * space.f_frsize,
                  space.f_frsize};
 }
@@ -590,9 +590,9 @@ std::optional<std::uint64_t> DigestOf(int fd) {
 
 class PosixSaveFolder : public SaveFolder {
 public:
-    PosixSaveFolder(Resolved where, Folder folder, SaveStepsChoice choice)
+    PosixSaveFolder(Resolved where, Folder folder, const SaveStepsChoice& choice)
         : where_(std::move(where)), folder_(std::move(folder)),
-          longest_(LongestName(folder_->Get())), unnamed_(choice.unnamedFiles) {}
+          longest_(LongestName(folder_->Get())), choice_(choice) {}
 
     // Examines the target as the folder has it now.
     bool Examine() {
@@ -606,33 +606,6 @@ public:
             return true; // not writable; a link swapped in meanwhile among them
         }
         ReadCarried(target_.status);
-        return true;
-    }
-
-    // Reads what the target carries beside its text, where the file under the name is still
-    // the one of `status`. Opened to read what it has, where we may read it; a file we may not
-    // read has its attributes read by name, and no flags that could be read.
-    bool ReadCarried(const struct stat& status) {
-        FileDescriptor file(::openat(folder_->Get(), where_.name.constData(),
-                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened {};
-        std::optional<Attributes> attributes;
-        if (file.IsOpen() && ::fstat(file.Get(), &opened) == 0) {
-            if (!SameFile(opened, status)) {
-                return false;
-            }
-            attributes = AttributesOf(file.Get());
-            const std::optional<int> flags = FileFlagsOf(file.Get());
-            flagsKnown_ = flags.has_value();
-            target_.flags = flags.value_or(0);
-            target_.status = opened;
-        } else {
-            // By name, through the folder opened: no path to the folder is looked up again.
-            attributes = AttributesOfPath(ProcPath(folder_->Get()) + '/' + where_.name);
-            target_.status = status;
-        }
-        attributesKnown_ = attributes.has_value();
-        target_.attributes = attributes.value_or(Attributes());
         return true;
     }
 
@@ -694,13 +667,10 @@ public:
         return DigestOf(file.Get());
     }
 
-    bool ReadStatusAgain(SaveFile* newText) override {
+    bool ReadStatusAgain() override {
         struct stat now {};
-        if (::fstatat(folder_->Get(), where_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !SameFile(now, target_.status) || !ReadCarried(now)) {
-            return false;
-        }
-        return newText == nullptr || TakeOver(static_cast<PosixFile*>(newText)->Fd(), target_);
+        return ::fstatat(folder_->Get(), where_.name.constData(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+               SameFile(now, target_.status) && ReadCarried(now);
     }
 
     std::optional<FilePath> ForeignBackupsFolder() const override {
@@ -712,45 +682,39 @@ public:
 
     // The backup copies half written go too: the file they were for is whole.
     void RemoveLeftNewText() override {
-        for (const QByteArray& stem : {NewStem() + kNewTail, BackupWritingStem() + kNewTail}) {
+        for (const QByteArray& name :
+             {NewTextName(where_.name, longest_), BackupWritingName(where_.name, longest_, {})}) {
             for (int number = 1; number <= kMostNumbered; ++number) {
-                const QByteArray name = Numbered(stem, number);
+                const QByteArray numbered = Numbered(name, number);
                 struct stat status {};
-                if (::fstatat(folder_->Get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) ==
+                if (::fstatat(folder_->Get(), numbered.constData(), &status, AT_SYMLINK_NOFOLLOW) ==
                         0 &&
                     Trusted(status) && status.st_uid == ::geteuid()) {
-                    ::unlinkat(folder_->Get(), name.constData(), 0);
+                    ::unlinkat(folder_->Get(), numbered.constData(), 0);
                 }
             }
         }
     }
 
-    std::unique_ptr<SaveFile> CreateNewText(bool replacing) override {
-        if (!replacing) {
-            // Created as any new file is (0666, less the umask or as the folder's default ACL
-            // says).
-            if (where_.name.isEmpty() || where_.name.size() > longest_) {
-                return nullptr;
-            }
-            return CreateOwn(folder_, NewStem(), 0666, unnamed_);
-        }
-        if (target_.status.st_nlink != 1 || !attributesKnown_ || !flagsKnown_) {
-            return nullptr; // every other name would keep the old text
-        }
-        std::unique_ptr<PosixFile> file = CreateOwn(folder_, NewStem(), 0600, unnamed_);
-        if (!file || !TakeOver(file->Fd(), target_)) {
-            return nullptr; // a folder we may not write into, for one
-        }
-        return file;
+    std::unique_ptr<NewTextFile> CreateNewText(bool replacing) override;
+    std::unique_ptr<TargetFile> OpenTarget() override;
+    std::unique_ptr<BackupFile> CreateBackup(BackupPlace place) override;
+
+    bool RoomForNewText(std::uint64_t size) override {
+        const std::optional<Space> space = SpaceOf(folder_->Get(), choice_.freeBytes);
+        return !space || space->Blocks(size) <= space->free;
     }
 
-    bool KeepsAll(SaveFile& newText) override {
-        // Writing clears the set-id bits of a file that is not root's, and drops capabilities.
-        return TakeOver(static_cast<PosixFile&>(newText).Fd(), target_);
-    }
+    // --- What the files of the save ask of their folder.
 
-    Placed PutInPlace(SaveFile& newText) override {
-        auto& file = static_cast<PosixFile&>(newText);
+    const SaveStepsChoice& Choice() const { return choice_; }
+
+    // Gives the file all the target carries; false when it cannot carry all of it. Writing
+    // clears the set-id bits of a file that is not root's, and drops capabilities: asked again
+    // after the write.
+    bool TakeOverInto(const PosixFile& file) const { return TakeOver(file.Fd(), target_); }
+
+    Placed PutInPlace(PosixFile& file) {
         if (!exists_) {
             if (file.Link(where_.name)) {
                 const QByteArray writing = file.TakeName();
@@ -769,7 +733,7 @@ public:
         // name in one step.
         QByteArray from = file.TakeName();
         if (from.isEmpty()) {
-            from = LinkNumbered(file, NewStem() + kNewTail);
+            from = LinkNumbered(file, NewTextName(where_.name, longest_));
             if (from.isEmpty()) {
                 return Placed::Refused;
             }
@@ -784,41 +748,15 @@ public:
         return Placed::Done;
     }
 
-    std::unique_ptr<SaveFile> OpenTarget() override {
-        const int fd = ::openat(folder_->Get(), where_.name.constData(),
-                                O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            return nullptr;
-        }
-        auto file = std::make_unique<PosixFile>(fd, folder_, QByteArray(), &target_);
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-            !SameFile(status, target_.status)) {
-            return nullptr;
-        }
-        // What it has now is what a write must not take.
-        target_.status = status;
-        if (const std::optional<Attributes> attributes = AttributesOf(fd)) {
-            target_.attributes = *attributes;
-        }
-        return file;
-    }
-
-    std::optional<ByteBuffer> ReadTarget(SaveFile& target) override {
-        auto& file = static_cast<PosixFile&>(target);
+    std::optional<ByteBuffer> ReadTarget(const PosixFile& file) const {
         return ReadToEnd(file.Fd(), static_cast<std::size_t>(target_.status.st_size));
-    }
-
-    bool RoomForNewText(std::uint64_t size) override {
-        const std::optional<Space> space = SpaceOf(folder_->Get());
-        return !space || space->Blocks(size) <= space->free;
     }
 
     // Root's reserved blocks and quotas are not counted: the write's own failure, which puts
     // the old text back, covers those. The backup copy is counted where it will go: beside the
     // file where it fits, else in the user's backups folder, on its own file system perhaps.
-    bool RoomFor(SaveFile& target, std::uint64_t newSize, std::uint64_t backupSize) override {
-        const std::optional<Space> space = SpaceOf(static_cast<PosixFile&>(target).Fd());
+    bool RoomFor(const PosixFile& target, std::uint64_t newSize, std::uint64_t backupSize) {
+        const std::optional<Space> space = SpaceOf(target.Fd(), choice_.freeBytes);
         if (!space) {
             return true; // not known: the write will tell
         }
@@ -843,43 +781,16 @@ public:
         if (usersStatus.st_dev == target_.status.st_dev) {
             return grown + space->Blocks(backupSize) <= space->free;
         }
-        const std::optional<Space> usersSpace = SpaceOf(users->Get());
+        const std::optional<Space> usersSpace = SpaceOf(users->Get(), choice_.freeBytes);
         return !usersSpace || usersSpace->Blocks(backupSize) <= usersSpace->free;
     }
 
-    std::unique_ptr<SaveFile> CreateBackup(BackupPlace place) override {
-        if (place == BackupPlace::BesideTheFile && noRoomBeside_) {
-            errno = ENOSPC;
-            return nullptr;
-        }
-        Folder folder = folder_;
-        QByteArray stem = BackupWritingStem();
-        if (place == BackupPlace::UserFolder) {
-            folder = UserBackupsFolder(userFolderPath_, backupsForeign_);
-            if (!folder) {
-                return nullptr;
-            }
-            stem =
-                UserBackupName(where_.name, LongestName(folder->Get()), IdentityOf(target_.status));
-            stem.chop(sizeof kBackupTail - 1);
-        }
-        backupPlace_ = place;
-        // Readable by the saving user alone, so that a copy root makes widens no access.
-        std::unique_ptr<PosixFile> file = CreateOwn(folder, stem, 0600, unnamed_);
-        if (file && ::fchmod(file->Fd(), 0600) != 0) {
-            return nullptr;
-        }
-        return file;
-    }
-
-    std::unique_ptr<NamedBackup> NameBackup(SaveFile& backup) override {
-        auto& file = static_cast<PosixFile&>(backup);
-        const bool beside = backupPlace_ == BackupPlace::BesideTheFile;
-        const QByteArray name = beside
-                                    ? BesideBackupName(where_.name, longest_)
-                                    : UserBackupName(where_.name, LongestName(file.Parent()->Get()),
-                                                     IdentityOf(target_.status));
-        const QByteArray given = LinkNumbered(file, name);
+    std::unique_ptr<NamedBackup> NameBackup(PosixFile& file) {
+        const QByteArray folderPath =
+            backupPlace_ == BackupPlace::BesideTheFile ? where_.folder : userFolderPath_;
+        const QByteArray given =
+            LinkNumbered(file, BackupName(where_.name, LongestName(file.Parent()->Get()),
+                                          MarkOf(backupPlace_, IdentityOf(target_.status))));
         if (given.isEmpty()) {
             return nullptr;
         }
@@ -888,17 +799,39 @@ public:
             ::unlinkat(file.Parent()->Get(), writing.constData(), 0);
         }
         SyncFolder(file.Parent()->Get());
-        return std::make_unique<PosixBackup>(file.Parent(),
-                                             beside ? where_.folder : userFolderPath_, given);
+        return std::make_unique<PosixBackup>(file.Parent(), folderPath, given);
     }
 
 private:
-    QByteArray NewStem() const { return LeftoverStem(where_.name, longest_, sizeof kNewTail - 1); }
-    // A backup copy beside the file, while it is written under a name: never the name of new
-    // text, which the next load would report as such.
-    QByteArray BackupWritingStem() const {
-        return LeftoverStem(where_.name, longest_, sizeof kBackupTail + sizeof kNewTail - 2) +
-               kBackupTail;
+    FileIdentity IdentityOf(const struct stat& status) const {
+        return Tallyforge::IdentityOf(status, choice_.wholeSecondTimes);
+    }
+
+    // Reads what the target carries beside its text, where the file under the name is still
+    // the one of `status`. Opened to read what it has, where we may read it; a file we may not
+    // read has its attributes read by name, and no flags that could be read.
+    bool ReadCarried(const struct stat& status) {
+        FileDescriptor file(::openat(folder_->Get(), where_.name.constData(),
+                                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened {};
+        std::optional<Attributes> attributes;
+        if (file.IsOpen() && ::fstat(file.Get(), &opened) == 0) {
+            if (!SameFile(opened, status)) {
+                return false;
+            }
+            attributes = AttributesOf(file.Get());
+            const std::optional<int> flags = FileFlagsOf(file.Get());
+            flagsKnown_ = flags.has_value();
+            target_.flags = flags.value_or(0);
+            target_.status = opened;
+        } else {
+            // By name, through the folder opened: no path to the folder is looked up again.
+            attributes = AttributesOfPath(ProcPath(folder_->Get()) + '/' + where_.name);
+            target_.status = status;
+        }
+        attributesKnown_ = attributes.has_value();
+        target_.attributes = attributes.value_or(Attributes());
+        return true;
     }
 
     bool StillTheTarget() const {
@@ -910,7 +843,7 @@ private:
     Resolved where_;
     Folder folder_;
     long longest_;
-    bool unnamed_;
+    SaveStepsChoice choice_;
     bool backupsForeign_ = false;
     bool noRoomBeside_ = false;
     bool exists_ = false;
@@ -920,6 +853,111 @@ private:
     BackupPlace backupPlace_ = BackupPlace::BesideTheFile;
     QByteArray userFolderPath_;
 };
+
+// --- The files of the save, each of its kind, over a PosixFile.
+
+template <class Kind> class PosixFileOf : public Kind {
+public:
+    PosixFileOf(std::unique_ptr<PosixFile> file, PosixSaveFolder& folder)
+        : file_(std::move(file)), folder_(folder) {}
+
+    bool Write(const char* bytes, std::size_t size) override { return file_->Write(bytes, size); }
+    bool Rewind() override { return file_->Rewind(); }
+    bool Finish() override { return file_->Finish(); }
+    std::optional<FileIdentity> Identity() override {
+        return file_->Identity(folder_.Choice().wholeSecondTimes);
+    }
+
+protected:
+    std::unique_ptr<PosixFile> file_;
+    PosixSaveFolder& folder_;
+};
+
+class PosixNewText final : public PosixFileOf<NewTextFile> {
+public:
+    using PosixFileOf::PosixFileOf;
+    bool KeepsAll() override { return folder_.TakeOverInto(*file_); }
+    bool TakeOverStatus() override { return folder_.TakeOverInto(*file_); }
+    Placed PutInPlace() override { return folder_.PutInPlace(*file_); }
+};
+
+class PosixTarget final : public PosixFileOf<TargetFile> {
+public:
+    using PosixFileOf::PosixFileOf;
+    std::optional<ByteBuffer> ReadAll() override { return folder_.ReadTarget(*file_); }
+    bool RoomFor(std::uint64_t newSize, std::uint64_t backupSize) override {
+        return folder_.RoomFor(*file_, newSize, backupSize);
+    }
+};
+
+class PosixBackupFile final : public PosixFileOf<BackupFile> {
+public:
+    using PosixFileOf::PosixFileOf;
+    std::unique_ptr<NamedBackup> TakeName() override { return folder_.NameBackup(*file_); }
+};
+
+std::unique_ptr<NewTextFile> PosixSaveFolder::CreateNewText(bool replacing) {
+    const QByteArray writing = NewTextName(where_.name, longest_);
+    if (!replacing) {
+        // Created as any new file is (0666, less the umask or as the folder's default ACL says).
+        if (where_.name.isEmpty() || where_.name.size() > longest_) {
+            return nullptr;
+        }
+        std::unique_ptr<PosixFile> file = CreateOwn(folder_, writing, 0666, choice_.unnamedFiles);
+        return file ? std::make_unique<PosixNewText>(std::move(file), *this) : nullptr;
+    }
+    if (target_.status.st_nlink != 1 || !attributesKnown_ || !flagsKnown_) {
+        return nullptr; // every other name would keep the old text
+    }
+    std::unique_ptr<PosixFile> file = CreateOwn(folder_, writing, 0600, choice_.unnamedFiles);
+    if (!file || !TakeOverInto(*file)) {
+        return nullptr; // a folder we may not write into, for one
+    }
+    return std::make_unique<PosixNewText>(std::move(file), *this);
+}
+
+std::unique_ptr<TargetFile> PosixSaveFolder::OpenTarget() {
+    const int fd = ::openat(folder_->Get(), where_.name.constData(),
+                            O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    auto file = std::make_unique<PosixFile>(fd, folder_, QByteArray(), &target_);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        !SameFile(status, target_.status)) {
+        return nullptr;
+    }
+    // What it has now is what a write must not take.
+    target_.status = status;
+    if (const std::optional<Attributes> attributes = AttributesOf(fd)) {
+        target_.attributes = *attributes;
+    }
+    return std::make_unique<PosixTarget>(std::move(file), *this);
+}
+
+std::unique_ptr<BackupFile> PosixSaveFolder::CreateBackup(BackupPlace place) {
+    if (place == BackupPlace::BesideTheFile && noRoomBeside_) {
+        errno = ENOSPC;
+        return nullptr;
+    }
+    Folder folder = folder_;
+    if (place == BackupPlace::UserFolder) {
+        folder = UserBackupsFolder(userFolderPath_, backupsForeign_);
+        if (!folder) {
+            return nullptr;
+        }
+    }
+    backupPlace_ = place;
+    const QByteArray writing = BackupWritingName(where_.name, LongestName(folder->Get()),
+                                                 MarkOf(place, IdentityOf(target_.status)));
+    // Readable by the saving user alone, so that a copy root makes widens no access.
+    std::unique_ptr<PosixFile> file = CreateOwn(folder, writing, 0600, choice_.unnamedFiles);
+    if (!file || ::fchmod(file->Fd(), 0600) != 0) {
+        return nullptr;
+    }
+    return std::make_unique<PosixBackupFile>(std::move(file), *this);
+}
 
 // The first numbered leftover of this name in the folder that the user may trust. Every number
 // is probed, rather than a listing read (a folder of the server's may hold a great many files),
@@ -944,66 +982,141 @@ std::optional<std::pair<Resolved, Folder>> FolderOfFile(const FilePath& path) {
         return std::nullopt;
     }
     Resolved where = Split(KernelPath(file.Get()));
-    Folder folder = where.name.isEmpty() ? nullptr : OpenFolder(where.folder);
+    Folder folder = where.name.isEmpty() ? nullptr : OpenFolderAt(where.folder);
     if (!folder) {
         return std::nullopt;
     }
     return std::make_pair(std::move(where), std::move(folder));
 }
 
+// --- The system.
+
+class PosixFileSystem : public FileSystem {
+public:
+    explicit PosixFileSystem(const SaveStepsChoice& choice) : choice_(choice) {}
+
+    std::unique_ptr<SaveFolder> OpenFolder(const FilePath& path) override {
+        if (path.IsEmpty()) {
+            return nullptr;
+        }
+        std::optional<Reached> reached;
+        if (::geteuid() == 0) {
+            WalkStop stop = WalkStop::Other;
+            reached = Walk(path.Native(), RootOnly, nullptr, false, stop);
+            if (stop == WalkStop::LinkOfAnotherUser) {
+                throw LinkOfAnotherUser(path);
+            }
+            if (reached) {
+                reached->folder = Reopened(reached->folder);
+            }
+        } else {
+            reached = KernelReached(path.Native());
+        }
+        if (!reached) {
+            return nullptr;
+        }
+        const QByteArray folderPath = KernelPath(reached->folder->Get());
+        if (folderPath.isEmpty()) {
+            return nullptr;
+        }
+        auto opened = std::make_unique<PosixSaveFolder>(Resolved{folderPath, reached->name},
+                                                        std::move(reached->folder), choice_);
+        if (!opened->Examine()) {
+            return nullptr;
+        }
+        return opened;
+    }
+
+    // Linux has no share modes, so other programs are not kept from reading or writing the file
+    // while it is open; it is open only for the read. O_NONBLOCK: opening a FIFO must not wait
+    // for a writer, and a file that blocks on read fails instead. fstat then turns away
+    // everything that is not a regular file (FIFOs, devices, sockets, folders) before a byte is
+    // read.
+    std::optional<WholeFile> ReadWhole(const FilePath& path,
+                                       const ReadProgress& progress) override {
+        const FileDescriptor file(
+            ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!file.IsOpen()) {
+            throw CannotOpen(path);
+        }
+        struct stat status {};
+        if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            throw CannotOpen(path);
+        }
+        std::optional<ByteBuffer> text =
+            ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
+        if (!text) {
+            return std::nullopt;
+        }
+        // The identity after the read: a change made while it ran leaves a text unlike the
+        // digest.
+        if (::fstat(file.Get(), &status) != 0) {
+            return std::nullopt;
+        }
+        return WholeFile{std::move(*text), IdentityOf(status, choice_.wholeSecondTimes)};
+    }
+
+    std::optional<FileIdentity> CurrentIdentity(const FilePath& path) override {
+        struct stat status {};
+        if (::stat(path.Native().constData(), &status) != 0) {
+            return std::nullopt;
+        }
+        return IdentityOf(status, choice_.wholeSecondTimes);
+    }
+
+    std::optional<std::uint64_t> DigestOfFile(const FilePath& path) override {
+        const FileDescriptor file(
+            ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat status {};
+        if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+            return std::nullopt;
+        }
+        return DigestOf(file.Get());
+    }
+
+    std::optional<FilePath> FindLeftBackup(const FilePath& path,
+                                           const FileIdentity& file) override {
+        const auto found = FolderOfFile(path);
+        if (!found) {
+            return std::nullopt;
+        }
+        const auto& [where, folder] = *found;
+        const QByteArray beside = BackupName(where.name, LongestName(folder->Get()), {});
+        if (const auto left = FindIn(folder, where.folder, beside)) {
+            return FilePath::FromNative(*left);
+        }
+        const QByteArray users = BackupsFolderPath();
+        if (const Folder backups = users.isEmpty() ? nullptr : OpenFolderAt(users)) {
+            const QByteArray name = BackupName(where.name, LongestName(backups->Get()),
+                                               MarkOf(BackupPlace::UserFolder, file));
+            if (const auto kept = FindIn(backups, users, name)) {
+                return FilePath::FromNative(*kept);
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<FilePath> FindLeftNewText(const FilePath& path) override {
+        const auto found = FolderOfFile(path);
+        if (!found) {
+            return std::nullopt;
+        }
+        const auto& [where, folder] = *found;
+        const QByteArray name = NewTextName(where.name, LongestName(folder->Get()));
+        if (const auto left = FindIn(folder, where.folder, name)) {
+            return FilePath::FromNative(*left);
+        }
+        return std::nullopt;
+    }
+
+private:
+    SaveStepsChoice choice_;
+};
+
 } // namespace
 
-std::unique_ptr<SaveFolder> SaveFolder::Open(const FilePath& path) {
-    // A write past the file size limit must fail as a full disk does, not end the program with
-    // the unsaved list.
-    ::signal(SIGXFSZ, SIG_IGN);
-    if (path.IsEmpty()) {
-        return nullptr;
-    }
-    std::optional<Reached> reached;
-    if (::geteuid() == 0) {
-        WalkStop stop = WalkStop::Other;
-        reached = Walk(path.Native(), RootOnly, nullptr, false, stop);
-        if (stop == WalkStop::LinkOfAnotherUser) {
-            throw LinkOfAnotherUser(path);
-        }
-        if (reached) {
-            reached->folder = Reopened(reached->folder);
-        }
-    } else {
-        reached = KernelReached(path.Native());
-    }
-    if (!reached) {
-        return nullptr;
-    }
-    const QByteArray folderPath = KernelPath(reached->folder->Get());
-    if (folderPath.isEmpty()) {
-        return nullptr;
-    }
-    auto opened = std::make_unique<PosixSaveFolder>(Resolved{folderPath, reached->name},
-                                                    std::move(reached->folder), ChosenSaveSteps());
-    if (!opened->Examine()) {
-        return nullptr;
-    }
-    return opened;
-}
-
-std::optional<FileIdentity> CurrentIdentity(const FilePath& path) {
-    struct stat status {};
-    if (::stat(path.Native().constData(), &status) != 0) {
-        return std::nullopt;
-    }
-    return IdentityOf(status);
-}
-
-std::optional<std::uint64_t> DigestOfFile(const FilePath& path) {
-    const FileDescriptor file(
-        ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat status {};
-    if (!file.IsOpen() || ::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return DigestOf(file.Get());
+std::unique_ptr<FileSystem> MakeFileSystem(const SaveStepsChoice& choice) {
+    return std::make_unique<PosixFileSystem>(choice);
 }
 
 std::int64_t FileTimeNow() {
@@ -1027,40 +1140,6 @@ std::string LastSystemError() {
 
 void ClearSystemError() {
     errno = 0;
-}
-
-std::optional<FilePath> FindLeftBackup(const FilePath& path, const FileIdentity& file) {
-    const auto found = FolderOfFile(path);
-    if (!found) {
-        return std::nullopt;
-    }
-    const auto& [where, folder] = *found;
-    const long longest = LongestName(folder->Get());
-    if (const auto beside = FindIn(folder, where.folder, BesideBackupName(where.name, longest))) {
-        return FilePath::FromNative(*beside);
-    }
-    const QByteArray users = BackupsFolderPath();
-    if (const Folder backups = users.isEmpty() ? nullptr : OpenFolder(users)) {
-        const QByteArray name = UserBackupName(where.name, LongestName(backups->Get()), file);
-        if (const auto kept = FindIn(backups, users, name)) {
-            return FilePath::FromNative(*kept);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<FilePath> FindLeftNewText(const FilePath& path) {
-    const auto found = FolderOfFile(path);
-    if (!found) {
-        return std::nullopt;
-    }
-    const auto& [where, folder] = *found;
-    const QByteArray name =
-        LeftoverStem(where.name, LongestName(folder->Get()), sizeof kNewTail - 1) + kNewTail;
-    if (const auto left = FindIn(folder, where.folder, name)) {
-        return FilePath::FromNative(*left);
-    }
-    return std::nullopt;
 }
 
 } // namespace Tallyforge

@@ -1,4 +1,4 @@
-#include "app/windowsfile.h"
+#include "itemdb/windowsfile.h"
 
 #include <QDir>
 #include <QString>
@@ -74,6 +74,36 @@ bool WriteAll(HANDLE file, const char* bytes, std::size_t size) {
         size -= put;
     }
     return true;
+}
+
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info, std::int64_t changed,
+                        bool wholeSeconds) {
+    // FILETIME counts 100 ns.
+    constexpr std::int64_t kSecond = 10000000;
+    const auto time = [wholeSeconds](std::int64_t at) {
+        return wholeSeconds ? at - at % kSecond : at;
+    };
+    return {
+        info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+        (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+        time(static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                       info.ftLastWriteTime.dwLowDateTime)),
+        time(changed)};
+}
+
+std::int64_t ChangeTimeOf(HANDLE file) {
+    FILE_BASIC_INFO basic{};
+    return GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic)
+               ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
+               : 0;
+}
+
+std::optional<FileIdentity> IdentityOf(HANDLE file, bool wholeSeconds) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) {
+        return std::nullopt;
+    }
+    return IdentityOf(info, ChangeTimeOf(file), wholeSeconds);
 }
 
 } // namespace Tallyforge

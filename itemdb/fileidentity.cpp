@@ -1,7 +1,9 @@
 // The versions this run remembers, by path and by file: set by every load and by every write of
 // the program's own, and forgotten when the program ends.
 
-#include "app/savesystem.h"
+#include "itemdb/fileidentity.h"
+
+#include "itemdb/savesteps.h"
 
 #include <QHash>
 
@@ -35,11 +37,6 @@ QPair<quint64, quint64> FileKey(const FileIdentity& identity) {
     return {identity.device, identity.inode};
 }
 
-SaveStepsChoice& Chosen() {
-    static SaveStepsChoice choice;
-    return choice;
-}
-
 } // namespace
 
 void RememberVersion(const FilePath& path, const KnownVersion& version) {
@@ -52,8 +49,9 @@ void RememberVersion(const FilePath& path, const KnownVersion& version) {
     Remembered().byFile.insert(FileKey(version.identity), {path, version});
 }
 
-std::optional<KnownVersion> RememberedVersion(const FilePath& path,
-                                              const std::optional<FileIdentity>& now) {
+std::optional<KnownVersion>
+RememberedVersion(const FilePath& path, const std::optional<FileIdentity>& now,
+                  const std::function<std::optional<FileIdentity>(const FilePath&)>& identityOf) {
     std::optional<std::pair<FilePath, KnownVersion>> byFile;
     {
         const std::lock_guard<std::mutex> locked(Lock());
@@ -71,7 +69,7 @@ std::optional<KnownVersion> RememberedVersion(const FilePath& path,
     if (!byFile) {
         return std::nullopt;
     }
-    const std::optional<FileIdentity> there = CurrentIdentity(byFile->first);
+    const std::optional<FileIdentity> there = identityOf(byFile->first);
     if (!there || FileKey(*there) != FileKey(*now)) {
         return std::nullopt;
     }
@@ -99,16 +97,6 @@ bool StillTheVersion(const KnownVersion& known, const FileIdentity& now,
     }
     const std::optional<std::uint64_t> digest = digestNow();
     return digest && *digest == *known.digest;
-}
-
-void ChooseSaveSteps(const SaveStepsChoice& choice) {
-    const std::lock_guard<std::mutex> locked(Lock());
-    Chosen() = choice;
-}
-
-SaveStepsChoice ChosenSaveSteps() {
-    const std::lock_guard<std::mutex> locked(Lock());
-    return Chosen();
 }
 
 } // namespace Tallyforge

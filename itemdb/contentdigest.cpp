@@ -1,4 +1,4 @@
-#include "app/contentdigest.h"
+#include "itemdb/contentdigest.h"
 
 #include <algorithm>
 #include <bit>

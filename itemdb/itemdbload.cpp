@@ -1,0 +1,92 @@
+// The item DB load, written once for every system over the steps of savesteps.h: the file read
+// whole, its text cut into lines, the version read remembered for the save's question, and
+// what an interrupted save of the file left reported.
+
+#include "itemdb/itemdbfile.h"
+
+#include "core/exceptions.h"
+#include "itemdb/contentdigest.h"
+#include "itemdb/fileerrors.h"
+#include "itemdb/savesteps.h"
+
+#include <new>
+
+namespace Tallyforge {
+
+namespace {
+
+// Of the whole load, reading takes about a third and cutting into lines the rest (the text is
+// gone through twice there): the progress runs over both in these shares, in bytes of the file,
+// so that its figures and bar never stand full while the lines are still being cut.
+constexpr std::uint64_t kReadShare = 1;
+constexpr std::uint64_t kShares = 3;
+
+// Reads the file and splits its text into lines, with the report of a NUL byte that cut it
+// short, and takes the digest of the text read (see ContentDigest). A read error gives "Cannot
+// open file", as nothing has changed yet; a text or lines that memory cannot hold give "Unable
+// to insert a line".
+LoadedItemDb LinesOfFile(FileSystem& system, const FilePath& path, const ReadProgress& progress,
+                         FileIdentity& identity, std::uint64_t& digest) {
+    try {
+        ReadProgress reading;
+        if (progress) {
+            reading = [&progress](std::uint64_t done, std::uint64_t expected) {
+                progress(done * kReadShare / kShares, expected);
+            };
+        }
+        std::optional<WholeFile> file = system.ReadWhole(path, reading);
+        if (!file) {
+            throw CannotOpen(path);
+        }
+        identity = file->identity;
+        digest = ContentDigest::Of(file->text.data(), file->text.size());
+        const std::uint64_t size = file->text.size();
+        std::function<void(std::uint64_t, std::uint64_t)> cutting;
+        if (progress) {
+            // `done` runs to twice the size: the two passes of the cutting.
+            cutting = [&progress, size](std::uint64_t done, std::uint64_t) {
+                progress(size * kReadShare / kShares + done * (kShares - kReadShare) / kShares / 2,
+                         size);
+            };
+        }
+        std::size_t nulLine = 0;
+        LoadedItemDb loaded{LineStore::FromFileText(std::move(file->text), &nulLine, cutting),
+                            std::nullopt, std::nullopt};
+        if (nulLine != 0) {
+            loaded.cutShort = CutShortAtNul(path, nulLine);
+        }
+        return loaded;
+    } catch (const std::bad_alloc&) {
+        throw EOutOfResources(kUnableToInsertLine);
+    }
+}
+
+} // namespace
+
+LoadedItemDb ReadItemDbFile(FileSystem& system, const FilePath& given,
+                            const ReadProgress& progress) {
+    FilePath path = given;
+    if (FindChangedName(path) == NameLookup::Ambiguous) {
+        throw EFOpenError(CannotOpen(path).Message() + AmbiguousNameNote(), MessageEncoding::Utf8);
+    }
+    if (path.IsEmpty()) {
+        throw CannotOpen(path);
+    }
+    FileIdentity identity;
+    std::uint64_t digest = 0;
+    LoadedItemDb loaded = LinesOfFile(system, path, progress, identity, digest);
+    // Remembered for the question before a save over a file that changed since.
+    RememberVersion(path, {identity, digest, FileTimeNow()});
+    if (const std::optional<FilePath> backup = system.FindLeftBackup(path, identity)) {
+        loaded.leftBackup = LeftBackupReport(path, *backup);
+    } else if (const std::optional<FilePath> leftover = system.FindLeftNewText(path)) {
+        loaded.leftBackup = LeftNewTextReport(path, *leftover);
+    }
+    return loaded;
+}
+
+LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress) {
+    return ReadItemDbFile(ProgramFileSystem(), path, progress);
+}
+
+} // namespace Tallyforge
