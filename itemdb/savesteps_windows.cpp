@@ -106,28 +106,29 @@ bool PathHasLinkOfAnotherUser(const std::wstring& path) {
     if (!Elevated()) {
         return false; // the system's own access checks hold for the user
     }
-    // Every part after the root: "C:\", "\\?\C:\" or "\\server\share\".
+    // The root is not looked at: "C:\", "\\?\C:\", "\\server\share\" or "\\?\UNC\server\share\".
+    const std::wstring unc = L"\\\\?\\UNC\\";
+    const std::wstring local = L"\\\\?\\";
     std::size_t start = 0;
-    if (path.rfind(L"\\?\UNC\", 0) == 0 || (path.rfind(L"\\", 0) == 0 && path.rfind(L"\\?\", 0) != 0)) {
-        const std::size_t server = path.find(L'\', path.rfind(L"\\?\UNC\", 0) == 0 ? 8 : 2);
-        start = server == std::wstring::npos ? path.size() : path.find(L'\', server + 1);
-}
-else {
-        start = path.find(L'\', path.rfind(L"\\?\", 0) == 0 ? 4 : 0);
-}
-while (start != std::wstring::npos && start < path.size()) {
-        const std::size_t end = path.find(L'\', start + 1);
+    if (path.rfind(unc, 0) == 0 || (path.rfind(L"\\\\", 0) == 0 && path.rfind(local, 0) != 0)) {
+        const std::size_t share = path.find(L'\\', path.rfind(unc, 0) == 0 ? unc.size() : 2);
+        start = share == std::wstring::npos ? std::wstring::npos : path.find(L'\\', share + 1);
+    } else {
+        start = path.find(L'\\', path.rfind(local, 0) == 0 ? local.size() : 0);
+    }
+    while (start != std::wstring::npos && start + 1 < path.size()) {
+        const std::size_t end = path.find(L'\\', start + 1);
         const std::wstring part = path.substr(0, end);
         const DWORD attributes = GetFileAttributesW(part.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-        return false; // missing from here on: nothing to follow
+            return false; // missing from here on: nothing to follow
         }
         if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !OwnedByUserNotFollowing(part)) {
-        return true;
+            return true;
         }
         start = end;
-}
-return false;
+    }
+    return false;
 }
 
 // Whether the file is the running user's own, or, for an elevated program, the Administrators'
