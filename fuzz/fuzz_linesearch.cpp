@@ -191,17 +191,30 @@ std::string LineBytes(std::string bytes) {
     return bytes;
 }
 
-// The text in other bytes that fold as its own do, so that lines hold it often.
-std::string Disguised(FuzzedDataProvider& in, const std::string& text, const CaseFold& fold) {
+// The text in other characters that fold as its own do, so that lines hold it often: each byte
+// and each character of two replaced by one that matches it without case.
+std::string Disguised(FuzzedDataProvider& in, const std::string& text, const LeadBytes& lead,
+                      const CaseFold& fold) {
     std::string out = text;
-    for (char& c : out) {
-        const std::vector<unsigned char> like = fold.BytesLike(static_cast<unsigned char>(c));
-        c = static_cast<char>(like[in.ConsumeIntegralInRange<std::size_t>(0, like.size() - 1)]);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (lead[At(out, i)] && i + 1 < out.size()) {
+            const auto code = static_cast<std::uint16_t>(At(out, i) << 8 | At(out, i + 1));
+            const std::vector<std::uint16_t> like = fold.PairsLike(code);
+            const std::uint16_t other =
+                like[in.ConsumeIntegralInRange<std::size_t>(0, like.size() - 1)];
+            out[i] = static_cast<char>(other >> 8);
+            out[++i] = static_cast<char>(other & 0xFF);
+            continue;
+        }
+        const std::vector<unsigned char> like = fold.BytesLike(At(out, i));
+        out[i] =
+            static_cast<char>(like[in.ConsumeIntegralInRange<std::size_t>(0, like.size() - 1)]);
     }
     return out;
 }
 
-std::string MakeLine(FuzzedDataProvider& in, const std::string& text, const CaseFold& fold) {
+std::string MakeLine(FuzzedDataProvider& in, const std::string& text, const LeadBytes& lead,
+                     const CaseFold& fold) {
     std::string line;
     const int pieces = in.ConsumeIntegralInRange(0, 6);
     for (int k = 0; k < pieces; ++k) {
@@ -210,7 +223,7 @@ std::string MakeLine(FuzzedDataProvider& in, const std::string& text, const Case
             line += text;
             break;
         case 1:
-            line += Disguised(in, text, fold);
+            line += Disguised(in, text, lead, fold);
             break;
         case 2: // a long run of one byte, for the scan by 32 and 16 bytes and its tail
             line += std::string(in.ConsumeIntegralInRange<std::size_t>(0, 100),
@@ -247,7 +260,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<std::string> lines(in.ConsumeIntegralInRange<std::size_t>(0, 24));
     for (std::string& line : lines) {
-        line = MakeLine(in, text, fold);
+        line = MakeLine(in, text, lead, fold);
     }
     LineStore store = StoreOf(lines);
     // Edits amid the lines as loaded: the search reads replaced and inserted lines apart, and
@@ -257,10 +270,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int what = in.ConsumeIntegralInRange(0, 2);
         const auto at = in.ConsumeIntegralInRange<std::size_t>(0, lines.size());
         if (what == 0 && at < lines.size()) {
-            lines[at] = MakeLine(in, text, fold);
+            lines[at] = MakeLine(in, text, lead, fold);
             store.ReplaceLine(at, lines[at]);
         } else if (what == 1) {
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), MakeLine(in, text, fold));
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                         MakeLine(in, text, lead, fold));
             store.InsertLine(at, lines[at]);
         } else if (what == 2 && at < lines.size()) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
