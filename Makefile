@@ -27,8 +27,9 @@ run:
 test:
 	scripts/test
 
+# Each fuzz target runs FUZZ_SECONDS (default 60): make fuzz FUZZ_SECONDS=600.
 fuzz:
-	scripts/fuzz $(or $(SECONDS),60)
+	scripts/fuzz $(or $(FUZZ_SECONDS),60)
 
 bench: release
 	scripts/bench

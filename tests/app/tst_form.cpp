@@ -3,6 +3,7 @@
 // expectations are the layout written out control by control, not read back from the tables
 // the form is built from, so a slip in either shows here.
 
+#include "tests/support/captions.h"
 #include "tests/support/children.h"
 #include "tests/support/formfixture.h"
 
@@ -225,8 +226,7 @@ private slots:
     void window() {
         TForm1& form = *shown_->form;
         QCOMPARE(form.objectName(), QString("Form1"));
-        QCOMPARE(form.windowTitle(),
-                 QString("Tallyforge - Velmora DB Items Editor by Brannock v 1.1"));
+        QCOMPARE(form.windowTitle(), QString(kMainWindowCaption));
         QCOMPARE(form.pos(), QPoint(226, 122)); // the outer frame's corner
         QCOMPARE(form.centralWidget()->size(), QSize(630, 485));
         QCOMPARE(form.centralWidget()->y(), form.menuBar()->geometry().bottom() + 1);

@@ -11,24 +11,15 @@ set -euo pipefail
 
 exe=$1
 work=$2
-launcher=/usr/libexec/at-spi-bus-launcher
 
 . "$(dirname "$0")/lib.sh"
-require_tools xvfb-run xdotool dbus-run-session
-if [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-    echo "SKIP: the AT-SPI bus (at-spi2-core) or pyatspi (python3-pyatspi) is not installed"
-    exit 77
-fi
-# A session bus of its own, so that nothing else on the machine answers or listens.
-if [ -z "${TF_E2E_ON_DBUS:-}" ]; then
-    TF_E2E_ON_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+require_tools xvfb-run xdotool
+run_under_dbus "$@"
 run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
 # Qt joins the accessibility bus only when it is running, or when told to always.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
@@ -37,18 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-"$launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
-bus=$!
-for _ in $(seq 50); do
-    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        >/dev/null 2>&1 && break
-    sleep 0.2
-done
+start_accessibility_bus
 
 # Now and then the program, started right after the accessibility bus, cannot reach the new
 # display and ends at once ("could not load the Qt platform plugin"): start it again then.

@@ -18,7 +18,6 @@ require_tools xvfb-run xdotool xwininfo openbox
 run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 question='Save changes to the item DB before closing?'
 copy=$work/items.txt
 cp "$items" "$copy"
@@ -39,23 +38,12 @@ xdotool key Return
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
 xdotool windowactivate --sync "$main" 2>/dev/null || true
 settle
-# Where the window's own area is on the screen, inside the frame openbox adds (xwininfo tells
-# the absolute place; xdotool's would count the frame's title bar twice).
+# The client area inside the frame openbox adds; the window's own area is as wide as it, and
+# the frame's title bar lies above the menu bar.
+find_client_area "$main"
 geometry=$(xwininfo -id "$main")
-X=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$geometry")
-Y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$geometry")
-WIDTH=$(awk '/Width:/ { print $NF }' <<<"$geometry")
-HEIGHT=$(awk '/Height:/ { print $NF }' <<<"$geometry")
-# The client area is 630 x 485 below the menu bar.
-left=$X
-top=$((Y + HEIGHT - 485))
-frame_right=$((X + WIDTH))
-frame_top=$Y
-
-click_client() {
-    xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
-    settle
-}
+frame_right=$((left + $(awk '/Width:/ { print $NF }' <<<"$geometry")))
+frame_top=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$geometry")
 
 # The close button at the right end of the frame's title bar, above the client area.
 click_close_button() {

@@ -12,11 +12,10 @@ exe=$1
 work=$2
 
 . "$(dirname "$0")/lib.sh"
-require_tools xvfb-run xdotool
+require_tools xvfb-run xdotool xwininfo
 run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 loaded=$work/items949.txt
 saved=$work/saved.txt
 
@@ -30,11 +29,6 @@ printf "// \xbe\xc6\xc0\xcc\xc5\xdb\r\n${korean/,10,/,777,}\r\n$cyrillic\r\n$odd
     >"$work/expected.txt"
 cp "$loaded" "$work/loaded-copy.txt"
 
-click_client() {
-    xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
-    settle
-}
-
 "$exe" >"$work/tallyforge.log" 2>&1 &
 app=$!
 
@@ -46,9 +40,7 @@ xdotool key Return
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 settle
-eval "$(xdotool getwindowgeometry --shell "$main")"
-left=$X
-top=$((Y + HEIGHT - 485))
+find_client_area "$main"
 
 # The odd record first (row 3), then the Korean one (row 1); the list starts at (456, 32).
 click_client 520 $((32 + 2 + 3 * 13 + 6))
@@ -60,18 +52,7 @@ xdotool key ctrl+a
 xdotool type --delay 20 777
 settle
 
-xdotool key alt+f
-settle
-xdotool key s
-dialog=$(window '^Save As$') || fail "no save dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 10 "$saved"
-xdotool key Return
-for _ in $(seq 50); do
-    [ -s "$saved" ] && break
-    sleep 0.2
-done
-[ -s "$saved" ] || fail "nothing saved to $saved"
+save_by_menu "$saved"
 
 exit_by_menu "$main"
 expect_exit_zero

@@ -14,11 +14,10 @@ items=$2
 work=$3
 
 . "$(dirname "$0")/lib.sh"
-require_tools xvfb-run xdotool
+require_tools xvfb-run xdotool xwininfo
 run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 copy=$work/items.txt
 saved=$work/edited.txt
 # The long record is in the editor's own form: selecting it must not change a byte of it,
@@ -26,12 +25,6 @@ saved=$work/edited.txt
 long_record="39999,$(printf 'N%.0s' $(seq 30)),$(printf 'J%.0s' $(seq 40)),4,100,50,60,25,0,1,2,16514,0,2,34,1,10,1,3,{ $(head -c 40000 /dev/zero | tr '\0' s) }"
 { cat "$items"; printf '%s\r\n' "$long_record"; } >"$copy"
 cp "$copy" "$work/loaded.txt"
-
-# A click at a point of the main window's client area (below the menu bar).
-click_client() {
-    xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
-    settle
-}
 
 "$exe" >"$work/tallyforge.log" 2>&1 &
 app=$!
@@ -48,10 +41,7 @@ xdotool key Return
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 settle
-eval "$(xdotool getwindowgeometry --shell "$main")"
-# The form's client area is 630 x 485 below the menu bar; no window manager adds a frame.
-left=$X
-top=$((Y + HEIGHT - 485))
+find_client_area "$main"
 
 # Line 4 of the file (row 3) is the first record. The list starts at (456, 32), rows 13 high.
 click_client 520 $((32 + 2 + 3 * 13 + 6))
@@ -70,18 +60,7 @@ settle
 screenshot long-record
 
 # File menu, Save Item DB (the access letters), then the save dialog.
-xdotool key alt+f
-settle
-xdotool key s
-dialog=$(window '^Save As$') || fail "no save dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 10 "$saved"
-xdotool key Return
-for _ in $(seq 50); do
-    [ -s "$saved" ] && break
-    sleep 0.2
-done
-[ -s "$saved" ] || fail "nothing saved to $saved"
+save_by_menu "$saved"
 screenshot after-save
 
 # File menu, Exit: the program ends with exit code 0.

@@ -13,19 +13,13 @@ items=$2
 work=$3
 
 . "$(dirname "$0")/lib.sh"
-require_tools xvfb-run xdotool
+require_tools xvfb-run xdotool xwininfo
 run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 copy=$work/items.txt
 saved=$work/duplicated.txt
 cp "$items" "$copy"
-
-click_client() {
-    xdotool mousemove --sync $((left + $1)) $((top + $2)) click "${3:-1}"
-    settle
-}
 
 "$exe" >"$work/tallyforge.log" 2>&1 &
 app=$!
@@ -38,9 +32,7 @@ xdotool key Return
 main=$(window "^$caption\$") || fail "no main window after the open dialog"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 settle
-eval "$(xdotool getwindowgeometry --shell "$main")"
-left=$X
-top=$((Y + HEIGHT - 485))
+find_client_area "$main"
 
 # Ctrl+F, a part of the name in other letters' case, Enter: Find Next.
 xdotool key ctrl+f
@@ -77,18 +69,7 @@ screenshot context-menu
 xdotool key Escape
 settle
 
-xdotool key alt+f
-settle
-xdotool key s
-dialog=$(window '^Save As$') || fail "no save dialog"
-xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-xdotool type --delay 10 "$saved"
-xdotool key Return
-for _ in $(seq 50); do
-    [ -s "$saved" ] && break
-    sleep 0.2
-done
-[ -s "$saved" ] || fail "nothing saved to $saved"
+save_by_menu "$saved"
 
 exit_by_menu "$main"
 expect_exit_zero

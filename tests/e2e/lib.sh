@@ -1,4 +1,13 @@
-# Shared by the end-to-end scripts: source it, then call these two before anything else.
+# Shared by the end-to-end scripts: source it, then call require_tools and run_under_xvfb (after
+# run_under_dbus, where the script needs a session bus) before anything else.
+
+# The main window's caption, and the application title that captions the error reports and the
+# progress window.
+caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
+title='Tallyforge - Velmora ITEM DB Editor by Brannock'
+
+# Where the AT-SPI accessibility bus is started from (at-spi2-core).
+atspi_launcher=/usr/libexec/at-spi-bus-launcher
 
 # Skips the test (exit 77) when one of the named tools is not installed.
 require_tools() {
@@ -18,14 +27,42 @@ screenshot() {
     fi
 }
 
-# Says why the test failed, keeps a screenshot, and ends the program in $app and the window
-# manager in $wm where they run.
+# Says why the test failed, lists the windows on the screen, keeps a screenshot, and ends the
+# program in $app and the window manager in $wm where they run.
 fail() {
     echo "FAIL: $*"
+    echo "-- windows:"
+    xwininfo -root -tree 2>/dev/null | grep '"' || true
     screenshot failure
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
     exit 1
+}
+
+# Skips the test (exit 77) without the AT-SPI accessibility bus or pyatspi, and otherwise runs
+# the calling script again under a session bus of its own, so that nothing else on the machine
+# answers or listens. Usage: run_under_dbus SCRIPT_ARGS...
+run_under_dbus() {
+    require_tools dbus-run-session
+    if [ ! -x "$atspi_launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
+        echo "SKIP: the AT-SPI bus (at-spi2-core) or pyatspi (python3-pyatspi) is not installed"
+        exit 77
+    fi
+    if [ -z "${TF_E2E_ON_DBUS:-}" ]; then
+        TF_E2E_ON_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
+    fi
+}
+
+# Starts the accessibility bus on the session bus, with its log in the work folder, as $bus, and
+# waits up to 10 s for it to answer.
+start_accessibility_bus() {
+    "$atspi_launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
+    bus=$!
+    for _ in $(seq 50); do
+        dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+            org.a11y.Bus.GetAddress >/dev/null 2>&1 && return 0
+        sleep 0.2
+    done
 }
 
 # Runs the calling script again under its own virtual X server, with a fresh work folder.
@@ -90,18 +127,55 @@ exit_by_menu() {
     done
 }
 
-# Waits up to 20 s for the program in $app to end after it was told to exit, and fails (through
-# the script's own fail) unless it ended with exit code 0.
+# Sets $left and $top to the screen place of the main window $1's client area, the 630 x 485
+# form below the menu bar at the bottom of the window's own area. xwininfo tells the absolute
+# place inside any frame a window manager adds (xdotool's would count a title bar twice).
+find_client_area() {
+    local geometry y height
+    geometry=$(xwininfo -id "$1") || fail "no geometry for window $1"
+    left=$(awk '/Absolute upper-left X/ { print $NF }' <<<"$geometry")
+    y=$(awk '/Absolute upper-left Y/ { print $NF }' <<<"$geometry")
+    height=$(awk '/Height:/ { print $NF }' <<<"$geometry")
+    top=$((y + height - 485))
+}
+
+# A click at a point of the main window's client area (see find_client_area), with mouse button
+# $3 (default 1, the left one).
+click_client() {
+    xdotool mousemove --sync $((left + $1)) $((top + $2)) click "${3:-1}"
+    settle
+}
+
+# File > Save Item DB by its access keys, then the save dialog given the path $1; waits up to
+# 10 s for the file to hold something, and fails if it does not.
+save_by_menu() {
+    local dialog
+    xdotool key alt+f
+    settle
+    xdotool key s
+    dialog=$(window '^Save As$') || fail "no save dialog"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    xdotool type --delay 10 "$1"
+    xdotool key Return
+    for _ in $(seq 50); do
+        [ -s "$1" ] && return 0
+        sleep 0.2
+    done
+    fail "nothing saved to $1"
+}
+
+# Waits up to 20 s for the program in $app to end after it was told to exit, and fails unless it
+# ended with exit code 0; the failure names what told it to, when given as $1.
 expect_exit_zero() {
-    local status=0
+    local status=0 what=${1:+$1: }
     for _ in $(seq 100); do
         kill -0 "$app" 2>/dev/null || break
         sleep 0.2
     done
-    kill -0 "$app" 2>/dev/null && fail "the program did not exit"
+    kill -0 "$app" 2>/dev/null && fail "${what}the program did not exit"
     wait "$app" || status=$?
     app=
-    [ "$status" -eq 0 ] || fail "exit code $status"
+    [ "$status" -eq 0 ] || fail "${what}exit code $status"
 }
 
 # Fails unless SAVED holds the lines of LOADED with line NUMBER replaced by EDITED, each line

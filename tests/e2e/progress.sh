@@ -17,23 +17,14 @@ exe=$1
 gen=$2
 work=$3
 copies=${4:-32}
-launcher=/usr/libexec/at-spi-bus-launcher
 
 . "$(dirname "$0")/lib.sh"
-require_tools xvfb-run xdotool import convert openbox dbus-run-session
-if [ ! -x "$launcher" ] || ! /usr/bin/python3 -c 'import pyatspi' 2>/dev/null; then
-    echo "SKIP: the AT-SPI bus (at-spi2-core) or pyatspi (python3-pyatspi) is not installed"
-    exit 77
-fi
-if [ -z "${TF_E2E_ON_DBUS:-}" ]; then
-    TF_E2E_ON_DBUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+require_tools xvfb-run xdotool import convert openbox
+run_under_dbus "$@"
 run_under_xvfb "$work" "" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
-title='Tallyforge - Velmora ITEM DB Editor by Brannock'
 items=$work/items.txt
 
 cleanup() {
@@ -45,19 +36,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    import -window root "$work/failure.png" 2>/dev/null || true
-    exit 1
-}
-
 # Copies of one generated piece: the generator alone would take longer than the test.
 "$gen" 250000 "$work/piece.txt" 26 || fail "cannot generate the item DB"
 for _ in $(seq "$copies"); do cat "$work/piece.txt"; done >"$items"
 rm -f "$work/piece.txt"
 
-"$launcher" --launch-immediately >"$work/at-spi.log" 2>&1 &
-bus=$!
+start_accessibility_bus
 openbox >"$work/openbox.log" 2>&1 &
 wm=$!
 for _ in $(seq 50); do

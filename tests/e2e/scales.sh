@@ -19,16 +19,8 @@ percents=${4:-100 150 200}
 run_under_xvfb "$work" "-screen 0 ${screen}x24" -- "$@"
 
 export QT_QPA_PLATFORM=xcb
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 screen_width=${screen%x*}
 screen_height=${screen#*x}
-
-fail() {
-    echo "FAIL: $*"
-    import -window root "$work/failure.png" 2>/dev/null || true
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    exit 1
-}
 
 for percent in $percents; do
     factor=$(awk -v p="$percent" 'BEGIN { print p / 100 }')

@@ -19,17 +19,6 @@ require_tools xvfb-run xdotool import
 run_under_xvfb "$work" -noreset -- "$@"
 
 export QT_QPA_PLATFORM=xcb
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
-title='Tallyforge - Velmora ITEM DB Editor by Brannock'
-
-fail() {
-    echo "FAIL: $*"
-    echo "-- windows:"
-    xwininfo -root -tree 2>/dev/null | grep '"' || true
-    import -window root "$work/failure.png" 2>/dev/null || true
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    exit 1
-}
 
 main_visible() {
     xdotool search --onlyvisible --name "^$caption\$" >/dev/null 2>&1
@@ -39,19 +28,6 @@ main_visible() {
 focus() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
     settle
-}
-
-# Waits up to 10 s for the program to end and checks its exit code.
-expect_exit_0() {
-    for _ in $(seq 50); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.2
-    done
-    kill -0 "$app" 2>/dev/null && fail "$1: the program did not exit"
-    local status=0
-    wait "$app" || status=$?
-    app=
-    [ "$status" -eq 0 ] || fail "$1: exit code $status"
 }
 
 # --- 1. Cancel at start, then File > Exit.
@@ -79,7 +55,7 @@ focus "$main"
 xdotool key alt+f
 settle
 xdotool key x
-expect_exit_0 "File > Exit"
+expect_exit_zero "File > Exit"
 
 # --- 2. A start-up load of a missing file: the report comes first, then the window.
 missing=$work/no-such-items.txt

@@ -36,14 +36,17 @@ void CommitText(QWidget* target, const QString& text) {
     QApplication::sendEvent(target, &commit);
 }
 
-void ChooseLocale(const QString& locale) {
+// Returns the number of the code page chosen.
+int ChooseLocale(const QString& locale) {
 #ifdef _WIN32
     // Windows has its code page from the system, not from the variables.
-    UseCodePage(CodePageForLocale(locale.toStdString()));
+    const int number = CodePageForLocale(locale.toStdString());
 #else
     qputenv("LC_ALL", locale.toUtf8());
-    UseCodePage(SystemCodePage());
+    const int number = SystemCodePage();
 #endif
+    UseCodePage(number);
+    return number;
 }
 
 struct Counting {
@@ -95,8 +98,7 @@ private slots:
         QFETCH(int, codePage);
         QFETCH(QByteArray, name);
         QFETCH(QString, nameShown);
-        ChooseLocale(locale);
-        QCOMPARE(CodePageInUse(), codePage);
+        QCOMPARE(ChooseLocale(locale), codePage);
         const std::string line = Record(name.toStdString(), name.toStdString());
         FormFixture f;
         f.load({"// items", line});

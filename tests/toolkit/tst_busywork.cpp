@@ -1,4 +1,5 @@
 #include "core/exceptions.h"
+#include "tests/support/captions.h"
 #include "toolkit/beep.h"
 #include "toolkit/busywork.h"
 #include "toolkit/errorreport.h"
@@ -187,7 +188,7 @@ private slots:
     }
 
     void longWorkShowsWhatIsBeingDone() {
-        SetApplicationTitle("Tallyforge - Velmora ITEM DB Editor by Brannock");
+        SetApplicationTitle(kApplicationTitle);
         Watcher watcher;
         bool sawProgress = false;
         RunWhileBusy(

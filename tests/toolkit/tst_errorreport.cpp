@@ -1,4 +1,5 @@
 #include "core/exceptions.h"
+#include "tests/support/captions.h"
 #include "toolkit/bytes.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/errorreport.h"
@@ -101,7 +102,7 @@ private slots:
     // about as wide as a line is high; the box is that wide, so the caption is not cut. Text,
     // icon, button and caption stay what the report shows.
     void theBoxIsWideEnoughForItsCaption() {
-        const std::string title = "Tallyforge - Velmora ITEM DB Editor by Brannock";
+        const std::string title = kApplicationTitle;
         SetApplicationTitle(title);
         SetErrorReportDisplay(nullptr);
         struct Seen {

@@ -19,22 +19,10 @@ edited_file=${4:-}
 require_tools xvfb-run xdotool wine winepath
 run_under_xvfb "$work" "" -- "$@"
 
-caption='Tallyforge - Velmora DB Items Editor by Brannock v 1.1'
 copy=$work/items.txt
 saved=$work/edited.txt
 cp "$items" "$copy"
 cp "$copy" "$work/loaded.txt"
-
-fail() {
-    echo "FAIL: $*"
-    screenshot failure
-    kill "$app" 2>/dev/null || true
-    exit 1
-}
-
-screenshot() {
-    import -window root "$work/$1.png" 2>/dev/null || true
-}
 
 # Waits until the file exists and has stopped growing.
 wait_for_file() {
@@ -81,12 +69,6 @@ answer_dialog() {
     xdotool key Return
 }
 
-# A click at a point of the main window's client area (below the menu bar).
-click_client() {
-    xdotool mousemove --sync $((left + $1)) $((top + $2)) click 1
-    settle
-}
-
 # Wine passes on no variable named QT_*, only WINE-prefixed ones. The FreeType font engine:
 # Wine's GDI drops the capital I of Liberation Sans at this size.
 WINEQT_QPA_PLATFORM=windows:fontengine=freetype wine "$exe" >"$work/tallyforge.log" 2>&1 &
@@ -102,7 +84,7 @@ main=$(window "^$caption\$") || fail "no main window after the open dialog"
 settle
 xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus "$main" || true
 eval "$(xdotool getwindowgeometry --shell "$main")"
-# The form's client area is 630 x 485 below the menu bar.
+# The form's client area is 630 x 485 below the menu bar: click_client's points lie there.
 left=$((X + (WIDTH - 630) / 2))
 top=$((Y + HEIGHT - 485 - (WIDTH - 630) / 2))
 
