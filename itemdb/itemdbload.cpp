@@ -9,11 +9,15 @@
 #include "itemdb/fileerrors.h"
 #include "itemdb/savesteps.h"
 
+#include <QLoggingCategory>
+
 #include <new>
 
 namespace Tallyforge {
 
 namespace {
+
+Q_LOGGING_CATEGORY(LoadLog, "tallyforge.load")
 
 // Of the whole load, reading takes about a third and cutting into lines the rest (the text is
 // gone through twice there): the progress runs over both in these shares, in bytes of the file,
@@ -74,7 +78,19 @@ LoadedItemDb ReadItemDbFile(FileSystem& system, const FilePath& given,
     }
     FileIdentity identity;
     std::uint64_t digest = 0;
-    LoadedItemDb loaded = LinesOfFile(system, path, progress, identity, digest);
+    ClearSystemError(); // so that the record tells a failure of the system's from the load's own
+    LoadedItemDb loaded;
+    try {
+        loaded = LinesOfFile(system, path, progress, identity, digest);
+    } catch (const Exception& failure) {
+        // The user's message says what failed; this line says why, for whoever looks after
+        // the machine.
+        std::string error = LastSystemError();
+        qCWarning(LoadLog, "loading %s failed: %s (%s)", ShownPath(path).c_str(),
+                  failure.Message().c_str(),
+                  error.empty() ? "no error of the system" : error.c_str());
+        throw;
+    }
     // Remembered for the question before a save over a file that changed since.
     RememberVersion(path, {identity, digest, FileTimeNow()});
     if (const std::optional<FilePath> backup = system.FindLeftBackup(path, identity)) {
