@@ -8,10 +8,16 @@
 #include "itemdb/savesteps.h"
 #include "tests/support/bytes.h"
 #include "tests/support/changedondisk.h"
+#include "tests/support/childprocess.h"
 #include "tests/support/faultysteps.h"
+#include "tests/support/filemessages.h"
 #include "tests/support/files.h"
+#include "tests/support/itemdbscene.h"
 #include "tests/support/outcome.h"
+#include "tests/support/posixacl.h"
+#include "tests/support/savelog.h"
 #include "tests/support/storeof.h"
+#include "tests/support/throwawayusers.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -56,52 +62,6 @@ using namespace Tallyforge;
 
 namespace {
 
-QByteArray expectedOpenError(const QString& path) {
-    return "Cannot open file " + path.toUtf8();
-}
-
-QByteArray expectedCreateError(const QString& path) {
-    return "Cannot create file " + path.toUtf8();
-}
-
-// Runs body in a forked child (for process limits and identities that must not reach the test
-// runner) and returns what the child reported, and how it ended if not normally. The child
-// never returns into the test framework.
-QByteArray runInChild(const std::function<QByteArray()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        return "pipe failed";
-    }
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        QByteArray report;
-        try {
-            report = body();
-        } catch (...) {
-            report = "child threw";
-        }
-        const ssize_t ignored = write(fds[1], report.constData(), size_t(report.size()));
-        static_cast<void>(ignored);
-        _exit(0);
-    }
-    close(fds[1]);
-    QByteArray report;
-    char chunk[256];
-    for (ssize_t got; (got = read(fds[0], chunk, sizeof chunk)) > 0;) {
-        report.append(chunk, got);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) {
-        report += "killed by signal " + QByteArray::number(WTERMSIG(status));
-    } else if (!WIFEXITED(status)) {
-        report += " (child died)";
-    }
-    return report;
-}
-
 // The process's mapped size now: address-space limits are set relative to it, so that they
 // also work under sanitizers, which reserve terabytes of address space at start.
 rlim_t mappedBytes() {
@@ -113,207 +73,7 @@ rlim_t mappedBytes() {
            static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
 }
 
-// Removes a folder and all in it, names that are not UTF-8 included (Qt does not see those).
-bool removeTree(const QByteArray& folder) {
-    chmod(folder.constData(), 0755); // a scene may have made it read-only
-    return nftw(
-               folder.constData(),
-               [](const char* path, const struct stat*, int, FTW*) { return ::remove(path); }, 16,
-               FTW_DEPTH | FTW_PHYS) == 0;
-}
-
-QStringList entriesOf(const QString& folder) {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
-}
-
-// Names as the file system has them: Qt leaves names that are not UTF-8 out of its listings.
-QByteArrayList nativeEntriesOf(const QByteArray& folder) {
-    QByteArrayList names;
-    if (DIR* dir = opendir(folder.constData())) {
-        while (const dirent* entry = readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..") {
-                names.append(name);
-            }
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Lines of about 120 bytes, numbered so that no two texts of different counts are alike.
-QByteArray itemText(int lines, const char* name) {
-    QByteArray text;
-    for (int i = 0; i < lines; ++i) {
-        text += QByteArray::number(1100 + i) + "," + name + "_" + QByteArray::number(i) + "," +
-                name + ",4,100,50,10,12,0,1,2,3,0,2,2,1,5,1,3,{ bonus bStr,1; bonus bAgi,2; }\r\n";
-    }
-    return text;
-}
-
-// --- POSIX access ACLs in the kernel's own form, the value of system.posix_acl_access: a
-// version, then (tag, permissions, id) for each entry, little-endian.
-
-enum AclTag : quint16 {
-    kUserObj = 0x01,
-    kUser = 0x02,
-    kGroupObj = 0x04,
-    kGroup = 0x08,
-    kMask = 0x10,
-    kOther = 0x20
-};
-struct AclEntry {
-    AclTag tag;
-    quint16 permissions;
-    quint32 id = 0xFFFFFFFF;
-};
-
-QByteArray aclValue(std::initializer_list<AclEntry> entries) {
-    QByteArray value(4, '\0');
-    qToLittleEndian<quint32>(2, value.data());
-    for (const AclEntry& entry : entries) {
-        char bytes[8];
-        qToLittleEndian<quint16>(entry.tag, bytes);
-        qToLittleEndian<quint16>(entry.permissions, bytes + 2);
-        qToLittleEndian<quint32>(entry.id, bytes + 4);
-        value.append(bytes, 8);
-    }
-    return value;
-}
-
-// "u::rw-,u:65534:r--,g::---,m::r--,o::---", as getfacl would show it.
-QByteArray aclText(const QByteArray& value) {
-    QByteArrayList parts;
-    for (qsizetype at = 4; at + 8 <= value.size(); at += 8) {
-        const auto tag = qFromLittleEndian<quint16>(value.constData() + at);
-        const auto permissions = qFromLittleEndian<quint16>(value.constData() + at + 2);
-        const auto id = qFromLittleEndian<quint32>(value.constData() + at + 4);
-        const std::map<quint16, const char*> names = {{kUserObj, "u:"},  {kUser, "u:"},
-                                                      {kGroupObj, "g:"}, {kGroup, "g:"},
-                                                      {kMask, "m:"},     {kOther, "o:"}};
-        const auto name = names.find(tag);
-        QByteArray part =
-            name == names.end() ? "?" + QByteArray::number(tag) + ":" : QByteArray(name->second);
-        if (tag == kUser || tag == kGroup) {
-            part += QByteArray::number(id);
-        }
-        part += ':';
-        part += permissions & 4 ? 'r' : '-';
-        part += permissions & 2 ? 'w' : '-';
-        part += permissions & 1 ? 'x' : '-';
-        parts.append(part);
-    }
-    return parts.join(',');
-}
-
-// --- What a save must keep, entry by entry.
-
-struct Entry {
-    QByteArray meta;    // kind, owner, group, mode, links, attributes, link target
-    QByteArray content; // the bytes of a regular file
-    dev_t device = 0;
-    ino_t inode = 0;
-};
-using Snapshot = std::map<QByteArray, Entry>; // by name; "." is the folder itself
-
-QByteArray attributesText(const QByteArray& path) {
-    QByteArray names(65536, '\0');
-    const ssize_t size = llistxattr(path.constData(), names.data(), size_t(names.size()));
-    if (size <= 0) {
-        return QByteArray();
-    }
-    names.truncate(size);
-    QByteArrayList sorted = names.split('\0');
-    sorted.removeAll(QByteArray());
-    std::sort(sorted.begin(), sorted.end());
-    QByteArray text;
-    for (const QByteArray& name : sorted) {
-        QByteArray value(65536, '\0');
-        const ssize_t got =
-            lgetxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
-        value.truncate(std::max<ssize_t>(got, 0));
-        text += " " + name + "=" +
-                (name == "system.posix_acl_access" ? aclText(value) : value.toPercentEncoding());
-    }
-    return text;
-}
-
-// The file attributes (chattr) that a user may set, where the file system has them.
-QByteArray fileFlagsText(const QByteArray& path) {
-    const int fd = open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
-    int flags = 0;
-    const bool known = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    return known ? " flags=" + QByteArray::number(flags & (FS_FL_USER_MODIFIABLE | FS_NOCOW_FL), 16)
-                 : QByteArray();
-}
-
-Snapshot snapshot(const QByteArray& folder) {
-    Snapshot entries;
-    QByteArrayList names = nativeEntriesOf(folder);
-    names.prepend(".");
-    for (const QByteArray& name : names) {
-        const QByteArray path = folder + "/" + name;
-        struct stat status {};
-        if (lstat(path.constData(), &status) != 0) {
-            continue;
-        }
-        Entry entry;
-        entry.device = status.st_dev;
-        entry.inode = status.st_ino;
-        const char* kind = S_ISREG(status.st_mode)   ? "file"
-                           : S_ISDIR(status.st_mode) ? "folder"
-                           : S_ISLNK(status.st_mode) ? "link"
-                                                     : "other";
-        entry.meta = QByteArray(kind) + " " + QByteArray::number(status.st_uid) + ":" +
-                     QByteArray::number(status.st_gid) + " " +
-                     QByteArray::number(status.st_mode & 07777, 8).rightJustified(4, '0') +
-                     " links=" + QByteArray::number(status.st_nlink) + attributesText(path);
-        if (S_ISLNK(status.st_mode)) {
-            QByteArray target(4096, '\0');
-            const ssize_t size = readlink(path.constData(), target.data(), size_t(target.size()));
-            entry.meta += " -> " + target.left(std::max<ssize_t>(size, 0));
-        } else if (S_ISREG(status.st_mode)) {
-            entry.content = readFile(QFile::decodeName(path));
-            entry.meta += fileFlagsText(path);
-        }
-        entries[name] = entry;
-    }
-    // Which names are one file (hard links, a bind mount): by the first name of each.
-    for (auto& [name, entry] : entries) {
-        for (const auto& [other, candidate] : entries) {
-            if (other < name && candidate.device == entry.device &&
-                candidate.inode == entry.inode && !entry.meta.startsWith("folder")) {
-                entry.meta += " same file as " + other;
-                break;
-            }
-        }
-    }
-    return entries;
-}
-
-QByteArrayList metaOf(const Snapshot& entries) {
-    QByteArrayList lines;
-    for (const auto& [name, entry] : entries) {
-        lines.append(name.left(40) + ": " + entry.meta);
-    }
-    return lines;
-}
-
-QByteArray digest(const QByteArray& bytes) {
-    return QByteArray::number(bytes.size()) + " bytes, " +
-           QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12);
-}
-
 // --- The scenes of the save table.
-
-bool isRoot() {
-    return geteuid() == 0;
-}
 
 // A group of the test's user other than its own primary group, if it has one.
 std::optional<gid_t> secondaryGroup() {
@@ -327,188 +87,6 @@ std::optional<gid_t> secondaryGroup() {
     return std::nullopt;
 }
 
-// Builds one scene in a folder of its own: the files a save meets, with the owners, modes,
-// links, attributes and mounts of the case. A step the machine cannot take sets skip.
-class Scene {
-public:
-    Scene(QByteArray folder, bool mountsAvailable, QString noMounts)
-        : folder_(std::move(folder)), mounts_(mountsAvailable), noMounts_(std::move(noMounts)) {}
-    Scene(const Scene&) = delete;
-    Scene& operator=(const Scene&) = delete;
-    ~Scene() {
-        // Immutable and append-only files could not be removed.
-        for (const QByteArray& file : flagged_) {
-            const int fd = open(file.constData(), O_RDONLY | O_NONBLOCK);
-            int none = 0;
-            if (fd >= 0) {
-                ioctl(fd, FS_IOC_SETFLAGS, &none);
-                close(fd);
-            }
-        }
-        for (auto mount = mounted_.rbegin(); mount != mounted_.rend(); ++mount) {
-            umount2(mount->constData(), MNT_DETACH);
-        }
-    }
-
-    const QByteArray& folder() const { return folder_; }
-    QByteArray path(const QByteArray& name) const { return folder_ + "/" + name; }
-
-    QByteArray target = "items.txt"; // the name the save goes to
-    QByteArrayList written;          // names that must hold the new text besides it
-    QByteArray oldText = itemText(30, "Old");
-    QString skip;
-    QStringList failures;
-
-    void needRoot(const char* why) {
-        if (!isRoot()) {
-            skipBecause(QString("needs root, ") + why);
-        }
-    }
-    void needMounts() {
-        if (!mounts_) {
-            skipBecause(noMounts_);
-        }
-    }
-    bool skipped() const { return !skip.isEmpty(); }
-    void skipBecause(const QString& reason) {
-        if (skip.isEmpty()) {
-            skip = reason;
-        }
-    }
-
-    void file(const QByteArray& name, mode_t mode = 0644, int uid = -1, int gid = -1) {
-        if (skipped()) {
-            return;
-        }
-        const QByteArray at = path(name);
-        check(writeFile(QFile::decodeName(at), oldText), "write " + name);
-        // The owner first: a change of owner clears the set-id bits.
-        if (uid >= 0 || gid >= 0) {
-            check(chown(at.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0,
-                  "chown " + name);
-        }
-        check(chmod(at.constData(), mode) == 0, "chmod " + name);
-        struct stat status {};
-        check(stat(at.constData(), &status) == 0 && (status.st_mode & 07777) == mode,
-              "mode of " + name);
-    }
-    void hardLink(const QByteArray& existing, const QByteArray& name) {
-        if (!skipped()) {
-            check(link(path(existing).constData(), path(name).constData()) == 0, "link " + name);
-        }
-    }
-    void symbolicLink(const QByteArray& name, const QByteArray& pointsTo, int uid = -1) {
-        if (!skipped()) {
-            check(symlink(pointsTo.constData(), path(name).constData()) == 0, "symlink " + name);
-            if (uid >= 0) {
-                check(lchown(path(name).constData(), static_cast<uid_t>(uid), gid_t(-1)) == 0,
-                      "lchown " + name);
-            }
-        }
-    }
-    // File attributes, as chattr sets them.
-    void flags(const QByteArray& name, int wanted) {
-        if (skipped()) {
-            return;
-        }
-        const int fd = open(path(name).constData(), O_RDONLY | O_NONBLOCK);
-        int present = 0;
-        if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &present) != 0) {
-            skipBecause("the file system here has no file attributes (chattr)");
-        } else {
-            int flags = present | wanted;
-            check(ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0, "chattr " + name);
-            flagged_.append(path(name));
-        }
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-    void attribute(const QByteArray& name, const char* key, const QByteArray& value,
-                   const char* missing) {
-        if (skipped()) {
-            return;
-        }
-        if (setxattr(path(name).constData(), key, value.constData(),
-                     static_cast<std::size_t>(value.size()), 0) != 0) {
-            if (errno == ENOTSUP) {
-                skipBecause(QString("the file system here has no ") + missing);
-            } else {
-                check(false, QByteArray("set ") + key);
-            }
-        }
-    }
-    void folderMode(mode_t mode, int uid = -1, int gid = -1) {
-        if (skipped()) {
-            return;
-        }
-        if (uid >= 0 || gid >= 0) {
-            check(chown(folder_.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) == 0,
-                  "chown folder");
-        }
-        check(chmod(folder_.constData(), mode) == 0, "chmod folder");
-    }
-    // A file system of its own for the folder, this small.
-    void smallFileSystem(int kib) {
-        needMounts();
-        if (skipped()) {
-            return;
-        }
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k,mode=0755";
-        check(mount("tallyforge-test", folder_.constData(), "tmpfs", 0, options.constData()) == 0,
-              "mount tmpfs");
-        mounted_.append(folder_);
-    }
-    void bindMount(const QByteArray& source, const QByteArray& onto) {
-        needMounts();
-        if (skipped()) {
-            return;
-        }
-        check(mount(path(source).constData(), path(onto).constData(), nullptr, MS_BIND, nullptr) ==
-                  0,
-              "bind mount " + onto);
-        mounted_.append(path(onto));
-    }
-
-private:
-    void check(bool ok, const QByteArray& what) {
-        if (!ok) {
-            failures << QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(strerror(errno));
-        }
-    }
-
-    QByteArray folder_;
-    bool mounts_;
-    QString noMounts_;
-    QByteArrayList mounted_;
-    QByteArrayList flagged_;
-};
-
-// The saving user's own state folder ($XDG_STATE_HOME), where backup copies go when the file's
-// folder takes none: one per scene, owned by the user the save runs as.
-class UserState {
-public:
-    UserState(QByteArray folder, int uid, int gid) : folder_(std::move(folder)) {
-        mkdir(folder_.constData(), 0700);
-        if (uid >= 0 &&
-            chown(folder_.constData(), static_cast<uid_t>(uid), static_cast<gid_t>(gid)) != 0) {
-            qWarning("cannot give the state folder away");
-        }
-    }
-    UserState(const UserState&) = delete;
-    UserState& operator=(const UserState&) = delete;
-    ~UserState() { removeTree(folder_); }
-
-    // In the saving process, before the save.
-    void use() const { setenv("XDG_STATE_HOME", folder_.constData(), 1); }
-    QByteArray backups() const { return folder_ + "/tallyforge/backups"; }
-    // The backup copies in it.
-    QByteArrayList leftovers() const { return nativeEntriesOf(backups()); }
-
-private:
-    QByteArray folder_;
-};
-
 using SceneSetup = std::function<void(Scene&)>;
 
 // How the saving process runs: as the test's own user or as one it becomes (root only), and
@@ -520,7 +98,6 @@ struct Run {
     qint64 sizeLimit = 0;
 };
 
-constexpr int kNobody = 65534;
 constexpr int kOtherUser = 1; // daemon on Debian; only its number matters
 constexpr int kSecondGroup = 4242;
 constexpr int kThirdGroup = 4243;
@@ -529,45 +106,6 @@ enum class Expect { Saved, Unchanged };
 
 // --- The save's trust: who saves, what is set up, what another user or program does, and what
 // must hold afterwards.
-
-// A user made for the tests and removed after them (useradd), or the reason there is none.
-struct ThrowawayUser {
-    QByteArray name;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    QString missing;
-};
-
-ThrowawayUser makeUser(const char* role) {
-    ThrowawayUser user;
-    user.name = "tf" + QByteArray::number(getpid()) + role;
-    if (!isRoot()) {
-        user.missing = "needs root, to make users of its own";
-        return user;
-    }
-    QProcess add;
-    add.start("useradd", {"--no-create-home", "--user-group", "--shell", "/usr/sbin/nologin",
-                          QString::fromLatin1(user.name)});
-    if (!add.waitForFinished(30000) || add.exitStatus() != QProcess::NormalExit ||
-        add.exitCode() != 0) {
-        user.missing = "useradd failed: " + QString::fromLocal8Bit(add.readAllStandardError());
-        return user;
-    }
-    const passwd* entry = getpwnam(user.name.constData());
-    if (entry == nullptr) {
-        user.missing = "the new user is not in the password database";
-        return user;
-    }
-    user.uid = entry->pw_uid;
-    user.gid = entry->pw_gid;
-    return user;
-}
-
-void removeUser(const ThrowawayUser& user) {
-    if (user.missing.isEmpty()) {
-        QProcess::execute("userdel", {QString::fromLatin1(user.name)});
-    }
-}
 
 enum class Saver { Root, A };
 enum class Tamper { BeforeSave, AtStep };
@@ -834,16 +372,8 @@ void TestItemDbFile::initTestCase() {
     a_ = makeUser("a");
     m_ = makeUser("m");
 
-    // Mounts (a small file system, a bind-mounted file) go into a mount namespace of this
-    // process's own, so that they vanish with it and nothing else sees them.
-    if (!isRoot()) {
-        noMounts_ = "needs root, to mount file systems in a namespace of its own";
-    } else if (unshare(CLONE_NEWNS) != 0 ||
-               mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        noMounts_ = QString("no mount namespace here: ") + strerror(errno);
-    } else {
-        mounts_ = true;
-    }
+    noMounts_ = enterOwnMountNamespace();
+    mounts_ = noMounts_.isEmpty();
 }
 
 void TestItemDbFile::cleanupTestCase() {
@@ -1639,22 +1169,6 @@ const char* stepName(SaveStep step) {
         return "putting the old text back";
     }
     return "?";
-}
-
-// The lines of the save's log (category tallyforge.save) this process wrote.
-QByteArrayList& recordedSaveLogLines() {
-    static QByteArrayList lines;
-    return lines;
-}
-
-QByteArray recordedSaveLog() {
-    return recordedSaveLogLines().join('\n');
-}
-
-void recordSaveLog(QtMsgType, const QMessageLogContext& context, const QString& message) {
-    if (context.category != nullptr && QByteArray(context.category) == "tallyforge.save") {
-        recordedSaveLogLines().append(message.toUtf8());
-    }
 }
 
 // Calls the hook's stops as they come; each one reached leaves a mark in `reached` (a file: a
