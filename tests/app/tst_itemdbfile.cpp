@@ -13,6 +13,7 @@
 #include "tests/support/filemessages.h"
 #include "tests/support/files.h"
 #include "tests/support/itemdbscene.h"
+#include "tests/support/loadandsave.h"
 #include "tests/support/outcome.h"
 #include "tests/support/posixacl.h"
 #include "tests/support/savelog.h"
@@ -389,20 +390,7 @@ void TestItemDbFile::cleanupTestCase() {
 // a longer file as CR LF lines, and a NUL byte is reported with the file's name. The read rules
 // themselves, row by row, are tst_linestore's.
 void TestItemDbFile::loadAndSave_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArrayList>("lines");
-    QTest::addColumn<QByteArray>("saved");
-    QTest::addColumn<int>("nulLine"); // where a NUL byte ended the text, for the report; 0: none
-
-    QTest::newRow("mixed breaks become CR LF")
-        << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\n\r1102,Falchion\r")
-        << QByteArrayList{"// weapons", "1101,Sword,Sword,4,100", "", "1102,Falchion"}
-        << QByteArray("// weapons\r\n1101,Sword,Sword,4,100\r\n\r\n1102,Falchion\r\n") << 0;
-    QTest::newRow("empty file saves empty")
-        << QByteArray() << QByteArrayList{} << QByteArray() << 0;
-    QTest::newRow("NUL inside a line keeps the bytes before it")
-        << QByteArray("501,Red\r\n502,Ora\0nge\r\n503,Yellow\r\n", 34)
-        << QByteArrayList{"501,Red", "502,Ora"} << QByteArray("501,Red\r\n502,Ora\r\n") << 2;
+    addLoadAndSaveRows();
 }
 
 void TestItemDbFile::loadAndSave() {
