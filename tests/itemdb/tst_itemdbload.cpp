@@ -1,14 +1,12 @@
-// The item DB file on disk: what loads, what saves, and that every refusal is clean: the right
-// message, nothing read from odd files, and an existing file never damaged by a failed save.
-// A save keeps everything the old file had; the cases that need root, ACL support or a mount
-// namespace of their own are skipped, with the reason, where the machine has none.
+// Loading the item DB file, and the round trip of a load and a save: what loads, and that every
+// refusal is clean: the right message, nothing read from odd files (a FIFO, a device, a socket),
+// the previous lines kept when memory runs out, and names that are not UTF-8 found again. The
+// memory cgroup case needs root, and is skipped with the reason where it cannot run.
 
 #include "core/exceptions.h"
 #include "itemdb/itemdbfile.h"
-#include "itemdb/savesteps.h"
 #include "tests/support/bytes.h"
 #include "tests/support/childprocess.h"
-#include "tests/support/faultysteps.h"
 #include "tests/support/filemessages.h"
 #include "tests/support/files.h"
 #include "tests/support/itemdbscene.h"
@@ -17,41 +15,23 @@
 #include "tests/support/storeof.h"
 
 #include <QByteArray>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-#include <QtEndian>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
-#include <grp.h>
-#include <linux/fs.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
+#include <utility>
 
 using namespace Tallyforge;
 
@@ -70,7 +50,7 @@ rlim_t mappedBytes() {
 
 } // namespace
 
-class TestItemDbFile : public QObject {
+class TestItemDbLoad : public QObject {
     Q_OBJECT
 
 private slots:
@@ -101,10 +81,9 @@ private:
     int socket_ = -1;
 };
 
-void TestItemDbFile::initTestCase() {
+void TestItemDbLoad::initTestCase() {
     QVERIFY(dir_.isValid());
-    // Other users, as which some saves run, must reach the scenes inside.
-    QCOMPARE(chmod(QFile::encodeName(dir_.path()).constData(), 0755), 0);
+    // What a load refuses to read: a folder, a FIFO without a writer and a socket.
     QVERIFY(QDir(dir_.path()).mkdir("folder"));
     QCOMPARE(mkfifo(QFile::encodeName(pathOf("fifo")).constData(), 0600), 0);
 
@@ -119,7 +98,7 @@ void TestItemDbFile::initTestCase() {
     QCOMPARE(listen(socket_, 1), 0);
 }
 
-void TestItemDbFile::cleanupTestCase() {
+void TestItemDbLoad::cleanupTestCase() {
     if (socket_ >= 0) {
         close(socket_);
     }
@@ -129,11 +108,11 @@ void TestItemDbFile::cleanupTestCase() {
 // The file's part of loading and saving: its bytes reach the line store, the lines go back over
 // a longer file as CR LF lines, and a NUL byte is reported with the file's name. The read rules
 // themselves, row by row, are tst_linestore's.
-void TestItemDbFile::loadAndSave_data() {
+void TestItemDbLoad::loadAndSave_data() {
     addLoadAndSaveRows();
 }
 
-void TestItemDbFile::loadAndSave() {
+void TestItemDbLoad::loadAndSave() {
     QFETCH(QByteArray, text);
     QFETCH(QByteArrayList, lines);
     QFETCH(QByteArray, saved);
@@ -161,7 +140,7 @@ void TestItemDbFile::loadAndSave() {
     QCOMPARE(readFile(target), saved);
 }
 
-void TestItemDbFile::loadRefused_data() {
+void TestItemDbLoad::loadRefused_data() {
     QTest::addColumn<QString>("path");
     QTest::newRow("missing file") << pathOf("missing.txt");
     QTest::newRow("missing folder") << pathOf("nowhere/item_db.txt");
@@ -174,12 +153,12 @@ void TestItemDbFile::loadRefused_data() {
 }
 
 // None of these may block or read: a FIFO would wait for a writer, /dev/zero never ends.
-void TestItemDbFile::loadRefused() {
+void TestItemDbLoad::loadRefused() {
     QFETCH(QString, path);
     QCOMPARE(outcome([&] { ReadItemDbFile(path); }), "EFOpenError: " + expectedOpenError(path));
 }
 
-void TestItemDbFile::loadReadsToTheEnd_data() {
+void TestItemDbLoad::loadReadsToTheEnd_data() {
     QTest::addColumn<QString>("path");
     // Files under /proc report a size of 0 and yet hold text; kallsyms runs to megabytes, so
     // the buffer has to grow many times.
@@ -187,7 +166,7 @@ void TestItemDbFile::loadReadsToTheEnd_data() {
     QTest::newRow("long /proc file") << QStringLiteral("/proc/kallsyms");
 }
 
-void TestItemDbFile::loadReadsToTheEnd() {
+void TestItemDbLoad::loadReadsToTheEnd() {
     QFETCH(QString, path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -203,7 +182,7 @@ void TestItemDbFile::loadReadsToTheEnd() {
     QVERIFY(lines == linesOf(storeOf(text))); // QCOMPARE would print every line on failure
 }
 
-void TestItemDbFile::outOfMemoryKeepsPreviousStore_data() {
+void TestItemDbLoad::outOfMemoryKeepsPreviousStore_data() {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<qint64>("sparseSize");
@@ -217,7 +196,7 @@ void TestItemDbFile::outOfMemoryKeepsPreviousStore_data() {
         << pathOf("many-lines.txt") << QByteArray(4 * 1024 * 1024, '\n') << qint64{0};
 }
 
-void TestItemDbFile::outOfMemoryKeepsPreviousStore() {
+void TestItemDbLoad::outOfMemoryKeepsPreviousStore() {
     QFETCH(QString, path);
     QFETCH(QByteArray, text);
     QFETCH(qint64, sparseSize);
@@ -322,7 +301,7 @@ private:
 
 } // namespace
 
-void TestItemDbFile::memoryLimitRefusesTheLoad_data() {
+void TestItemDbLoad::memoryLimitRefusesTheLoad_data() {
     QTest::addColumn<qint64>("fileSize");
     QTest::addColumn<QByteArray>("result");
     QTest::newRow("file that fits") << qint64{16} * 1024 * 1024 << QByteArray("no exception");
@@ -333,7 +312,7 @@ void TestItemDbFile::memoryLimitRefusesTheLoad_data() {
 // Under a memory limit the kernel would kill the process halfway through a load too large,
 // with the user's list; the load is refused first, and the list stays. A file that fits still
 // loads. The process runs in a memory cgroup of its own, with a limit of 96 MiB.
-void TestItemDbFile::memoryLimitRefusesTheLoad() {
+void TestItemDbLoad::memoryLimitRefusesTheLoad() {
     QFETCH(qint64, fileSize);
     QFETCH(QByteArray, result);
     if (!isRoot()) {
@@ -372,7 +351,7 @@ void TestItemDbFile::memoryLimitRefusesTheLoad() {
     QFile::remove(path);
 }
 
-void TestItemDbFile::namesThatAreNotUtf8_data() {
+void TestItemDbLoad::namesThatAreNotUtf8_data() {
     QTest::addColumn<QByteArray>("folder");
     QTest::addColumn<QByteArray>("name");
     QTest::addColumn<QString>("given"); // how the path arrives
@@ -388,7 +367,7 @@ void TestItemDbFile::namesThatAreNotUtf8_data() {
 
 // A file whose name is not UTF-8 loads, and a save writes the very same file: no second file
 // under the name as shown.
-void TestItemDbFile::namesThatAreNotUtf8() {
+void TestItemDbLoad::namesThatAreNotUtf8() {
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, name);
     QFETCH(QString, given);
@@ -428,7 +407,7 @@ void TestItemDbFile::namesThatAreNotUtf8() {
 
 // Two names that Qt shows alike: which one was meant cannot be told, so nothing is read or
 // written, and the message says why.
-void TestItemDbFile::changedNameThatFitsTwoFiles() {
+void TestItemDbLoad::changedNameThatFitsTwoFiles() {
     const QByteArray at = QFile::encodeName(dir_.path()) + "/alike";
     QCOMPARE(mkdir(at.constData(), 0755), 0);
     for (const QByteArray& name : {QByteArray("it\xE9ms.txt"), QByteArray("it\xE8ms.txt")}) {
@@ -457,7 +436,7 @@ void TestItemDbFile::changedNameThatFitsTwoFiles() {
 
 // Bytes given exactly are the name: a save creates that file even where another one shows
 // alike, and leaves the other one alone.
-void TestItemDbFile::exactNameBesideOneShownAlike() {
+void TestItemDbLoad::exactNameBesideOneShownAlike() {
     const QByteArray at = QFile::encodeName(dir_.path()) + "/exact";
     QCOMPARE(mkdir(at.constData(), 0755), 0);
     const int fd = open((at + "/it\xE9ms.txt").constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
@@ -477,7 +456,7 @@ void TestItemDbFile::exactNameBesideOneShownAlike() {
     }
 }
 
-void TestItemDbFile::largeAndBinaryRoundTrip_data() {
+void TestItemDbLoad::largeAndBinaryRoundTrip_data() {
     QTest::addColumn<QByteArray>("text");
 
     // The size can be lowered for slow builds through TF_TEST_LONG_LINE_BYTES.
@@ -506,7 +485,7 @@ void TestItemDbFile::largeAndBinaryRoundTrip_data() {
     QTest::newRow("every byte value but NUL and breaks") << binary;
 }
 
-void TestItemDbFile::largeAndBinaryRoundTrip() {
+void TestItemDbLoad::largeAndBinaryRoundTrip() {
     QFETCH(QByteArray, text);
     const QString source = pathOf("big-source.txt");
     const QString target = pathOf("big-target.txt");
@@ -519,5 +498,5 @@ void TestItemDbFile::largeAndBinaryRoundTrip() {
     QFile::remove(target);
 }
 
-QTEST_GUILESS_MAIN(TestItemDbFile)
-#include "tst_itemdbfile.moc"
+QTEST_GUILESS_MAIN(TestItemDbLoad)
+#include "tst_itemdbload.moc"
