@@ -1,5 +1,5 @@
 #pragma once
-// Running a part of a test in a forked child (POSIX): for process limits, identities and kills
+// Running test code in a forked child (POSIX): for process limits, identities and kills
 // that must not reach the test runner.
 
 #include <QByteArray>
