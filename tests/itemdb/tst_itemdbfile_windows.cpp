@@ -7,6 +7,7 @@
 #include "tests/support/changedondisk.h"
 #include "tests/support/faultysteps.h"
 #include "tests/support/files.h"
+#include "tests/support/loadandsave.h"
 #include "tests/support/outcome.h"
 #include "tests/support/storeof.h"
 
@@ -104,23 +105,11 @@ private slots:
 
     // Bytes come and go as they are: no text mode drops a CR or ends the text at a Ctrl-Z.
     void loadAndSave_data() {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addColumn<QByteArrayList>("lines");
-        QTest::addColumn<QByteArray>("saved");
-        QTest::newRow("mixed breaks become CR LF")
-            << QByteArray("// armour\r\n2201,Cap\n\r2202,Mail\r")
-            << QByteArrayList{"// armour", "2201,Cap", "", "2202,Mail"}
-            << QByteArray("// armour\r\n2201,Cap\r\n\r\n2202,Mail\r\n");
+        addLoadAndSaveRows();
         QTest::newRow("Ctrl-Z and high bytes stay")
             << QByteArray("2301,\x1a\xe9t\xe9\r\n\xff\xfe\r\n")
             << QByteArrayList{"2301,\x1a\xe9t\xe9", "\xff\xfe"}
-            << QByteArray("2301,\x1a\xe9t\xe9\r\n\xff\xfe\r\n");
-        QTest::newRow("empty file") << QByteArray() << QByteArrayList{} << QByteArray();
-        QTest::newRow("NUL ends the text")
-            << QByteArray("2401,A\r\n24\0"
-                          "02,B\r\n",
-                          15)
-            << QByteArrayList{"2401,A", "24"} << QByteArray("2401,A\r\n24\r\n");
+            << QByteArray("2301,\x1a\xe9t\xe9\r\n\xff\xfe\r\n") << 0;
     }
     void loadAndSave() {
         QFETCH(QByteArray, text);
