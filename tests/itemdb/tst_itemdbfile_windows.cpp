@@ -17,6 +17,7 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 
 using namespace Tallyforge;
@@ -93,6 +94,62 @@ bool setDacl(const QString& path, const wchar_t* sddl) {
     const bool set = SetFileSecurityW(wide(path).c_str(), DACL_SECURITY_INFORMATION, descriptor);
     LocalFree(descriptor);
     return set;
+}
+
+// Makes the Guests the owner of what the path names (a link itself, not what it names), as
+// another user's file or link would be; false when this system or this user cannot, or does not
+// keep the owner given (Wine gives every file the one user it knows).
+bool giveToGuests(const QString& path) {
+    HANDLE token = nullptr;
+    if (OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) {
+        TOKEN_PRIVILEGES privileges{};
+        privileges.PrivilegeCount = 1;
+        privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+        if (LookupPrivilegeValueW(nullptr, L"SeRestorePrivilege", &privileges.Privileges[0].Luid)) {
+            AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+        }
+        CloseHandle(token);
+    }
+    unsigned char guests[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof guests;
+    if (!CreateWellKnownSid(WinBuiltinGuestsSid, nullptr, guests, &size)) {
+        return false;
+    }
+    const HANDLE file =
+        CreateFileW(wide(path).c_str(), READ_CONTROL | WRITE_OWNER,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    bool kept = false;
+    if (SetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, guests, nullptr, nullptr,
+                        nullptr) == ERROR_SUCCESS) {
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                            nullptr, nullptr, &descriptor) == ERROR_SUCCESS) {
+            kept = EqualSid(owner, guests) != 0;
+            LocalFree(descriptor);
+        }
+    }
+    CloseHandle(file);
+    return kept;
+}
+
+// Whether this program runs elevated.
+bool elevated() {
+    HANDLE token = nullptr;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool yes =
+        OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token) &&
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+        elevation.TokenIsElevated != 0;
+    if (token != nullptr) {
+        CloseHandle(token);
+    }
+    return yes;
 }
 
 } // namespace
@@ -408,6 +465,8 @@ private slots:
                           "%left; deleting that copy dismisses this report");
         QTest::newRow("a backup with a second name")
             << QStringLiteral("items.txt.tallyforge-backup") << true << QByteArray();
+        QTest::newRow("another user's backup")
+            << QStringLiteral("items.txt.tallyforge-backup") << false << QByteArray("other");
         QTest::newRow("new text left")
             << QStringLiteral("items.txt.tallyforge-new") << false
             << QByteArray("An interrupted save of %path left %left, possibly incomplete new text; "
@@ -427,6 +486,13 @@ private slots:
                                            wide(left).c_str(), nullptr)) {
             QSKIP("this file system has no hard links");
         }
+        if (report == "other") {
+            if (!giveToGuests(left)) {
+                QSKIP("a file of another user's cannot be made here (Wine gives every file the "
+                      "one user it knows)");
+            }
+            report.clear(); // not believed
+        }
         const LoadedItemDb loaded = ReadItemDbFile(path);
         QCOMPARE(loaded.leftBackup ? QByteArray::fromStdString(loaded.leftBackup->Message())
                                    : QByteArray(),
@@ -436,6 +502,46 @@ private slots:
         QCOMPARE(readFile(path), QByteArray("3401,New\r\n"));
         // New text left goes with the save; a backup copy stays for the user to delete.
         QCOMPARE(QFile::exists(left), !leftover.endsWith(QStringLiteral("-new")));
+    }
+
+    // An elevated program follows a link (a symbolic link, a junction) on the way to the file
+    // only where the user or the Administrators own it: another user's could point the save at
+    // any file. The save is then refused, and nothing is written anywhere.
+    void elevatedSaveAndLinks_data() {
+        QTest::addColumn<bool>("othersLink");
+        QTest::newRow("the user's own link is followed") << false;
+        QTest::newRow("another user's link refuses the save") << true;
+    }
+    void elevatedSaveAndLinks() {
+        QFETCH(bool, othersLink);
+        if (!elevated()) {
+            QSKIP("runs elevated only: an ordinary user's save is checked by the system itself");
+        }
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkdir("real"));
+        const QString real = folder.filePath("real/items.txt");
+        QVERIFY(writeFile(real, "3501,Old\r\n"));
+        const QString link = folder.filePath("via");
+        if (!CreateSymbolicLinkW(wide(link).c_str(), wide(folder.filePath("real")).c_str(),
+                                 SYMBOLIC_LINK_FLAG_DIRECTORY)) {
+            QSKIP("symbolic links cannot be made here");
+        }
+        if (othersLink && !giveToGuests(link)) {
+            QSKIP("a link of another user's cannot be made here (Wine gives every file the one "
+                  "user it knows)");
+        }
+        const QString path = folder.filePath("via/items.txt");
+        const QByteArray report = outcome([&] { WriteItemDbFile(path, storeOf("3501,New\n")); });
+        if (othersLink) {
+            QCOMPARE(report, "EFCreateError: Cannot save " + shown(path) +
+                                 ": a part of its path is a link owned by another user");
+            QCOMPARE(readFile(real), QByteArray("3501,Old\r\n"));
+        } else {
+            QCOMPARE(report, QByteArray("no exception"));
+            QCOMPARE(readFile(real), QByteArray("3501,New\r\n"));
+        }
+        QCOMPARE(QDir(folder.filePath("real")).entryList(QDir::Files), QStringList{"items.txt"});
     }
 
     void changedOnDisk_data() { addChangedOnDiskRows(); }
