@@ -152,13 +152,4 @@ private:
     bool exiting_ = false; // Exit was chosen and agreed to: closing asks no more
 };
 
-// Creates the main window hidden with all its controls, then runs FormCreate: the start-up load,
-// whose open dialog therefore comes before the window. A failure there is reported at once and
-// creation goes on.
-std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
-                                    std::unique_ptr<FileDialog> saveDialog);
-
-// The program's start sequence; returns the exit code, always 0.
-int RunTallyforge(int argc, char** argv);
-
 } // namespace Tallyforge

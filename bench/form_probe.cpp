@@ -7,6 +7,7 @@
 
 #include "app/findwindow.h"
 #include "app/form1.h"
+#include "app/startup.h"
 #include "tests/support/scripteddialog.h"
 #include "toolkit/beep.h"
 #include "toolkit/errorreport.h"

@@ -2,6 +2,7 @@
 // the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
 
 #include "app/savesystem.h"
+#include "app/startup.h"
 #include "tests/support/files.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/listlines.h"
