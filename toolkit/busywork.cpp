@@ -223,10 +223,4 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
     return !stopped;
 }
 
-void RunWhileBusy(const QString& what, const std::function<void()>& work,
-                  std::chrono::milliseconds patience) {
-    RunWithProgress(
-        what, [&work](BusyProgress&) { work(); }, Stoppable::No, patience);
-}
-
 } // namespace Tallyforge

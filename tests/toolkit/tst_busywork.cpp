@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <thread>
 
@@ -22,6 +23,13 @@ using namespace Tallyforge;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Work that reports no progress and cannot be stopped: the bar only moves to show it is alive.
+void RunWhileBusy(const QString& what, const std::function<void()>& work,
+                  std::chrono::milliseconds patience = 1000ms) {
+    RunWithProgress(
+        what, [&work](BusyProgress&) { work(); }, Stoppable::No, patience);
+}
 
 QWidget* VisibleProgress() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
