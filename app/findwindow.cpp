@@ -64,7 +64,7 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
 }
 
 std::string FindWindow::Text() const {
-    return FindText->Text();
+    return FindText->Bytes();
 }
 
 bool FindWindow::MatchCase() const {

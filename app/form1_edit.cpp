@@ -109,7 +109,7 @@ void TForm1::SelectLine(std::size_t index) {
 // The editor as at start: every edit empty, no drop-down entry, no box checked. No line is
 // selected, so none of these writes reaches a line.
 void TForm1::BlankEditor() {
-    LEI_ITEM->SetText("");
+    LEI_ITEM->SetBytes("");
     for (const FieldControl& field : editor_.fields) {
         field.Blank();
     }

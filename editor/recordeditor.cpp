@@ -107,7 +107,7 @@ std::int32_t ValueOrZero(const std::string& text) {
 void RunStep(const EditorControls& controls, const Step& step, const std::string& value) {
     switch (step.kind) {
     case StepKind::WriteText:
-        controls.fields.EditOf(step.field).SetText(value);
+        controls.fields.EditOf(step.field).SetBytes(value);
         break;
     case StepKind::SelectOrNone:
         controls.fields.ListOf(step.field).SetItemIndex(value.empty() ? -1 : TextToInt(value));
@@ -116,18 +116,18 @@ void RunStep(const EditorControls& controls, const Step& step, const std::string
         controls.fields.ListOf(step.field).SetItemIndex(value.empty() ? 2 : TextToInt(value));
         break;
     case StepKind::ClassBoxes:
-        controls.classMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldJob).Text()));
+        controls.classMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldJob).Bytes()));
         break;
     case StepKind::ZeroWhenEmpty:
-        if (controls.fields.EditOf(step.field).Text().empty()) {
-            controls.fields.EditOf(step.field).SetText("0");
+        if (controls.fields.EditOf(step.field).Bytes().empty()) {
+            controls.fields.EditOf(step.field).SetBytes("0");
         }
         break;
     case StepKind::UpperFlagBoxes:
         controls.refreshUpperFlags();
         break;
     case StepKind::PlaceBoxes:
-        controls.placeMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldLoc).Text()));
+        controls.placeMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldLoc).Bytes()));
         break;
     }
 }
@@ -137,7 +137,7 @@ void RunStep(const EditorControls& controls, const Step& step, const std::string
 // begun, so a failure knows which controls still hold another line's values.
 void ShowRecordLine(const EditorControls& controls, const std::string& copy, std::size_t& begun) {
     begun = 0;
-    controls.item->SetText(copy);
+    controls.item->SetBytes(copy);
     const ItemFields values = ReadValues(copy);
     for (const Step& step : kRecordSteps) {
         ++begun;
@@ -167,11 +167,11 @@ constexpr int FieldNotBlankedOnce() {
 static_assert(FieldNotBlankedOnce() == 0, "a comment line blanks each field exactly once");
 
 void ShowCommentLine(const EditorControls& controls, const std::string& line) {
-    controls.item->SetText(line);
+    controls.item->SetBytes(line);
     for (const int field : kCommentBlankOrder) {
         controls.fields[field].Blank();
     }
-    controls.fields.EditOf(FieldScript).SetText("{}");
+    controls.fields.EditOf(FieldScript).SetBytes("{}");
     controls.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
     controls.placeMaskToBoxes(0); // in the order of the figure
 }
@@ -244,7 +244,7 @@ void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
     }
     const std::string replaced = ReplaceField(line, field, controls.fields[field].Value());
     const QScopedValueRollback composing(state.composingField, field);
-    controls.item->SetText(replaced);
+    controls.item->SetBytes(replaced);
 }
 
 void StoreRawLine(const EditorControls& controls, EditorState& state) {
@@ -256,7 +256,7 @@ void StoreRawLine(const EditorControls& controls, EditorState& state) {
         return;
     }
     const auto at = static_cast<std::size_t>(index);
-    std::string text = controls.item->Text();
+    std::string text = controls.item->Bytes();
     const int source = state.composingField;
     if (source == kRawLineSource) {
         state.rawEdited = true;

@@ -111,7 +111,7 @@ private slots:
         QVERIFY(hold.released());
         QCOMPARE(beeps.count, 2);
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), -1);
-        QCOMPARE(fixture.form->LEI_ITEM->Text(), std::string());
+        QCOMPARE(fixture.form->LEI_ITEM->Bytes(), std::string());
         const std::string first = load ? "200,New" : "100,Old";
         QCOMPARE(fixture.line(0), first);
         QCOMPARE(fixture.line(1), std::string(load ? "201,Lines" : "101,Lines"));
@@ -132,7 +132,7 @@ private slots:
         QVERIFY(fixture.show());
         fixture.load({"100,Old", "101,Lines"});
         fixture.clickLine(1);
-        const std::string shown = fixture.form->LEI_ITEM->Text();
+        const std::string shown = fixture.form->LEI_ITEM->Bytes();
         const HoldWork hold(
             [](QWidget* progress) {
                 QTest::mouseClick(progress->findChild<QPushButton*>("BusyCancel"), Qt::LeftButton);
@@ -143,7 +143,7 @@ private slots:
         QCOMPARE(fixture.form->ListBoxI->Count(), std::size_t(2));
         QCOMPARE(fixture.line(0), std::string("100,Old"));
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(fixture.form->LEI_ITEM->Text(), shown);
+        QCOMPARE(fixture.form->LEI_ITEM->Bytes(), shown);
         QCOMPARE(fixture.reportList(), QStringList());
     }
 
@@ -179,7 +179,7 @@ private slots:
         fixture.form->ListBoxI->setFocus();
         QTest::keyClick(fixture.form->ListBoxI, Qt::Key_Home);
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), 0);
-        QCOMPARE(fixture.form->LEI_ITEM->Text(), std::string("/ first"));
+        QCOMPARE(fixture.form->LEI_ITEM->Bytes(), std::string("/ first"));
     }
 
     // A second file is shown from its top, not at the place the first was scrolled to.

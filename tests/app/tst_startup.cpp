@@ -46,7 +46,7 @@ public:
 QStringList editorState(const TForm1& form) {
     QStringList state;
     for (const Edit* edit : form.findChildren<Edit*>()) {
-        state << edit->objectName() + "=" + QString::fromLatin1(edit->Text());
+        state << edit->objectName() + "=" + QString::fromLatin1(edit->Bytes());
     }
     for (const ComboBox* combo : form.findChildren<ComboBox*>()) {
         state << QString("%1=%2:%3")
@@ -143,7 +143,7 @@ private slots:
         QVERIFY(f.show());
         f.clickLine(1);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(f.form->LEI_ID->Text(), std::string("501"));
+        QCOMPARE(f.form->LEI_ID->Bytes(), std::string("501"));
         const QStringList shown = editorState(*f.form);
 
         f.load({kSecond, "// new"});
