@@ -71,7 +71,7 @@ bool FindWindow::MatchCase() const {
     return MatchCaseBox->isChecked();
 }
 
-void FindWindow::Open() {
+void FindWindow::Present() {
     show();
     raise();
     activateWindow();

@@ -26,7 +26,7 @@ public:
     bool MatchCase() const;
 
     // Shows the window with its text selected, ready to be typed over.
-    void Open();
+    void Present();
     // What a search from the line `from` (-1: none) found, under the text: "Not found", or
     // that it wrapped past the end or the start (said only while the window is shown), or
     // nothing.

@@ -144,7 +144,7 @@ void TForm1::ApplyHistoryMove(const HistoryMove& move) {
 }
 
 void TForm1::ActionFindExecute(QObject*) {
-    FindWindow1->Open();
+    FindWindow1->Present();
 }
 
 void TForm1::ActionFindNextExecute(QObject*) {
@@ -158,7 +158,7 @@ void TForm1::ActionFindPreviousExecute(QObject*) {
 void TForm1::FindLine(bool forwards) {
     const std::string text = FindWindow1->Text();
     if (text.empty()) {
-        FindWindow1->Open(); // nothing searched yet: ask what to find
+        FindWindow1->Present(); // nothing searched yet: ask what to find
         return;
     }
     const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes(),
