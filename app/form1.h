@@ -2,6 +2,7 @@
 // The main window: every control of the editor and every handler of the program. The handlers
 // are short; the work happens in editor/ and flags/, which receive the controls they touch.
 
+#include "editor/linecommands.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "toolkit/checkbox.h"
@@ -129,7 +130,6 @@ private:
     // Asks `question` when the item DB holds unsaved changes; true when the work may go on
     // (nothing to ask, saved, or discarded).
     bool MayDropChanges(const char* question);
-    void ApplyHistoryMove(const HistoryMove& move);
     EditorControls MakeEditorControls();
     FieldControls MakeFieldControls() const; // built from the layout tables, by field number
     UpperFlagBoxes MakeUpperFlagBoxes() const;
@@ -138,8 +138,6 @@ private:
     void BuildMenu();
     void BuildEditMenu();
     void FindLine(bool forwards);
-    void SelectLine(std::size_t index);
-    void BlankEditor();
     void BuildControls();
     void BuildClassBoxes();
     void BuildPlaceBoxes();

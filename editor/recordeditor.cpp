@@ -6,7 +6,6 @@
 
 #include <QScopedValueRollback>
 
-#include <algorithm>
 #include <iterator>
 
 namespace Tallyforge {
@@ -166,14 +165,19 @@ constexpr int FieldNotBlankedOnce() {
 }
 static_assert(FieldNotBlankedOnce() == 0, "a comment line blanks each field exactly once");
 
+// The class and place boxes cleared, as a line with no class and no place shows them.
+void ClearMaskBoxes(const EditorControls& controls) {
+    controls.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
+    controls.placeMaskToBoxes(0); // in the order of the figure
+}
+
 void ShowCommentLine(const EditorControls& controls, const std::string& line) {
     controls.item->SetBytes(line);
     for (const int field : kCommentBlankOrder) {
         controls.fields[field].Blank();
     }
     controls.fields.EditOf(FieldScript).SetBytes("{}");
-    controls.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
-    controls.placeMaskToBoxes(0); // in the order of the figure
+    ClearMaskBoxes(controls);
 }
 
 // After a failed step nothing the selection did not reach may go on showing the previous line:
@@ -194,36 +198,6 @@ void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
             controls.fields[field].Blank();
         }
     }
-}
-
-// Removes line `index`. The line to select then: the one that took its place (the last, when it
-// was the last), or with `selectBefore` the one before it; none when no line is left.
-std::optional<std::size_t> RemoveLine(ListBox& list, std::size_t index, bool selectBefore) {
-    list.DeleteLine(index);
-    if (list.Count() == 0) {
-        return std::nullopt;
-    }
-    const std::size_t wanted = selectBefore && index > 0 ? index - 1 : index;
-    return std::min(wanted, list.Count() - 1);
-}
-
-// A step of the history applied to the list, taken back (`undo`) or done again: the line it
-// changed is the one to select; an insertion taken back selects the line before it.
-HistoryMove Applied(ListBox& list, const std::optional<EditHistory::Change>& change, bool undo) {
-    using Kind = EditHistory::Change::Kind;
-    if (!change) {
-        return {};
-    }
-    const std::size_t index = change->index;
-    if (change->kind == Kind::Replace) {
-        list.ReplaceLine(index, undo ? change->before : change->after);
-        return {true, index};
-    }
-    if ((change->kind == Kind::Insert) != undo) {
-        list.InsertLine(index, undo ? change->before : change->after);
-        return {true, index};
-    }
-    return {true, RemoveLine(list, index, undo)};
 }
 
 } // namespace
@@ -292,31 +266,26 @@ void ShowSelectedLine(const EditorControls& controls, EditorState& state) {
     }
 }
 
+void SelectLine(const EditorControls& controls, EditorState& state, std::size_t index) {
+    controls.list->SetItemIndex(static_cast<int>(index));
+    ShowSelectedLine(controls, state);
+}
+
+void ShowNoLine(const EditorControls& controls) {
+    controls.list->SetItemIndex(-1);
+    controls.item->SetBytes("");
+    for (const FieldControl& field : controls.fields) {
+        field.Blank();
+    }
+    controls.checkAll->SetChecked(false);
+    ClearMaskBoxes(controls);
+    controls.clearUpperFlags();
+}
+
 void RawLineLeft(const EditorControls& controls, EditorState& state) {
     if (state.rawEdited) {
         ShowSelectedLine(controls, state);
     }
-}
-
-std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std::size_t index,
-                         std::string text) {
-    state.history.RecordInsert(index, text);
-    controls.list->InsertLine(index, std::move(text));
-    return index;
-}
-
-std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
-                                        std::size_t index) {
-    state.history.RecordDelete(index, std::string(controls.list->Line(index)));
-    return RemoveLine(*controls.list, index, false);
-}
-
-HistoryMove UndoChange(const EditorControls& controls, EditorState& state) {
-    return Applied(*controls.list, state.history.Undo(), true);
-}
-
-HistoryMove RedoChange(const EditorControls& controls, EditorState& state) {
-    return Applied(*controls.list, state.history.Redo(), false);
 }
 
 } // namespace Tallyforge
