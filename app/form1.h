@@ -137,7 +137,6 @@ private:
     static const std::array<CheckBox * TForm1::*, 4> kUpperFlagMembers;
     void BuildMenu();
     void BuildEditMenu();
-    void FindLine(bool forwards);
     void BuildControls();
     void BuildClassBoxes();
     void BuildPlaceBoxes();

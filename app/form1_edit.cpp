@@ -5,16 +5,12 @@
 #include "app/findwindow.h"
 #include "app/form1.h"
 
-#include "core/linesearch.h"
-#include "toolkit/beep.h"
-#include "toolkit/bytes.h"
 #include "toolkit/dispatch.h"
 #include "toolkit/editkeys.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPushButton>
 
 namespace Tallyforge {
 
@@ -67,9 +63,9 @@ void TForm1::BuildEditMenu() {
     ListBoxI->addActions(lineActions);
     ListBoxI->setContextMenuPolicy(Qt::ActionsContextMenu);
 
-    FindWindow1 = new FindWindow(this);
-    // Find Next and Find Previous keep their keys in the find window too.
-    FindWindow1->addActions({ActionFindNext, ActionFindPrevious});
+    FindWindow1 = new FindWindow(
+        this, *ListBoxI, [this](std::size_t index) { SelectLine(editor_, editorState_, index); });
+    FindWindow1->UseActions(ActionFindNext, ActionFindPrevious);
 
     const auto run = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
         connect(action, &QAction::triggered, this,
@@ -84,9 +80,6 @@ void TForm1::BuildEditMenu() {
     run(ActionInsertLine, &TForm1::ActionInsertLineExecute);
     run(ActionDuplicateLine, &TForm1::ActionDuplicateLineExecute);
     run(ActionDeleteLine, &TForm1::ActionDeleteLineExecute);
-    connect(FindWindow1->FindNext, &QPushButton::clicked, ActionFindNext, &QAction::trigger);
-    connect(FindWindow1->FindPrevious, &QPushButton::clicked, ActionFindPrevious,
-            &QAction::trigger);
 }
 
 void TForm1::ActionUndoExecute(QObject*) {
@@ -102,31 +95,11 @@ void TForm1::ActionFindExecute(QObject*) {
 }
 
 void TForm1::ActionFindNextExecute(QObject*) {
-    FindLine(true);
+    FindWindow1->FindNextLine();
 }
 
 void TForm1::ActionFindPreviousExecute(QObject*) {
-    FindLine(false);
-}
-
-void TForm1::FindLine(bool forwards) {
-    const std::string text = FindWindow1->Text();
-    if (text.empty()) {
-        FindWindow1->Present(); // nothing searched yet: ask what to find
-        return;
-    }
-    const LineSearch search(text, FindWindow1->MatchCase(), CodePageLeadBytes(),
-                            CodePageCaseFold());
-    const int selected = ListBoxI->ItemIndex();
-    const std::optional<std::size_t> found = search.FindLine(
-        ListBoxI->Lines(), selected < 0 ? ListBoxI->Count() : static_cast<std::size_t>(selected),
-        forwards);
-    FindWindow1->ShowFound(found, selected, forwards);
-    if (!found) {
-        Beep();
-        return;
-    }
-    SelectLine(editor_, editorState_, *found);
+    FindWindow1->FindPreviousLine();
 }
 
 void TForm1::ActionGoToItemIdExecute(QObject*) {
