@@ -1,17 +1,26 @@
 #include "app/findwindow.h"
 
+#include "core/linesearch.h"
+#include "toolkit/beep.h"
+#include "toolkit/bytes.h"
 #include "toolkit/edit.h"
+#include "toolkit/listbox.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
+#include <string>
+
 namespace Tallyforge {
 
 using namespace Qt::StringLiterals;
 
-FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
+FindWindow::FindWindow(QWidget* parent, const ListBox& list,
+                       std::function<void(std::size_t)> select)
+    : QDialog(parent), list_(list), select_(std::move(select)) {
     setObjectName("FindWindow");
     setWindowTitle(u"Find"_s);
     setAccessibleName(u"Find"_s);
@@ -63,20 +72,45 @@ FindWindow::FindWindow(QWidget* parent) : QDialog(parent) {
     setTabOrder(FindNext, FindPrevious);
 }
 
-std::string FindWindow::Text() const {
-    return FindText->Text();
+void FindWindow::UseActions(QAction* findNext, QAction* findPrevious) {
+    addActions({findNext, findPrevious});
+    connect(FindNext, &QPushButton::clicked, findNext, &QAction::trigger);
+    connect(FindPrevious, &QPushButton::clicked, findPrevious, &QAction::trigger);
 }
 
-bool FindWindow::MatchCase() const {
-    return MatchCaseBox->isChecked();
-}
-
-void FindWindow::Open() {
+void FindWindow::Present() {
     show();
     raise();
     activateWindow();
     FindText->setFocus(Qt::OtherFocusReason);
     FindText->selectAll();
+}
+
+void FindWindow::FindNextLine() {
+    FindLine(true);
+}
+
+void FindWindow::FindPreviousLine() {
+    FindLine(false);
+}
+
+void FindWindow::FindLine(bool forwards) {
+    const std::string text = FindText->Bytes();
+    if (text.empty()) {
+        Present(); // nothing searched yet: ask what to find
+        return;
+    }
+    const LineSearch search(text, MatchCaseBox->isChecked(), CodePageLeadBytes(),
+                            CodePageCaseFold());
+    const int selected = list_.ItemIndex();
+    const std::optional<std::size_t> found = search.FindLine(
+        list_.Lines(), selected < 0 ? list_.Count() : static_cast<std::size_t>(selected), forwards);
+    ShowFound(found, selected, forwards);
+    if (!found) {
+        Beep();
+        return;
+    }
+    select_(*found);
 }
 
 void FindWindow::ShowFound(std::optional<std::size_t> found, int from, bool forwards) {

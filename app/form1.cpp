@@ -47,7 +47,7 @@ protected:
 
 // The labelled edits of the form: the field each shows (kNoField for the raw line), name,
 // caption, left, top, width, height.
-struct EditSpec {
+struct EditPlacement {
     int field;
     LabeledEdit* TForm1::*member;
     const char* name;
@@ -57,7 +57,7 @@ struct EditSpec {
 
 constexpr int kNoField = 0;
 
-constexpr EditSpec kEdits[] = {
+constexpr EditPlacement kEdits[] = {
     {FieldId, &TForm1::LEI_ID, "LEI_ID", "ID", 16, 0, 41, 21},
     {FieldName, &TForm1::LEI_NAME, "LEI_NAME", "NAME", 48, 24, 161, 21},
     {FieldJName, &TForm1::LEI_JNAME, "LEI_JNAME", "JNAME", 48, 48, 161, 21},
@@ -109,7 +109,7 @@ const QStringList kSexEntries = {u"Females Only"_s, u"Males Only"_s, u"For All"_
 
 // The two drop-downs: the field each shows, name, entries, left, top, width, height, and the
 // label in front of it (member, name, caption, left, top).
-struct ListSpec {
+struct ListPlacement {
     int field;
     ComboBox* TForm1::*member;
     const char* name;
@@ -121,7 +121,7 @@ struct ListSpec {
     int labelLeft, labelTop;
 };
 
-constexpr ListSpec kLists[] = {
+constexpr ListPlacement kLists[] = {
     {FieldType, &TForm1::CBI_TYPE, "CBI_TYPE", &kTypeEntries, 48, 72, 161, 21, &TForm1::Label2,
      "Label2", "Type", 19, 76},
     {FieldSex, &TForm1::CBI_SEX, "CBI_SEX", &kSexEntries, 48, 192, 145, 21, &TForm1::Label1,
@@ -131,10 +131,10 @@ constexpr ListSpec kLists[] = {
 // The first field that the two tables above do not show exactly once; 0 when each is shown once.
 constexpr int FieldNotShownOnce() {
     FieldTally tally;
-    for (const EditSpec& row : kEdits) {
+    for (const EditPlacement& row : kEdits) {
         tally.Add(row.field);
     }
-    for (const ListSpec& row : kLists) {
+    for (const ListPlacement& row : kLists) {
         tally.Add(row.field);
     }
     return tally.FieldNotOnce();
@@ -188,17 +188,18 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const char* caption, int le
     return label;
 }
 
-CheckBox* MakeBox(QWidget* group, const BoxSpec& row) {
+CheckBox* MakeBox(QWidget* group, const BoxPlacement& row) {
     auto* box = new CheckBox(group, ToQt(row.name), ToQt(row.caption));
     box->setGeometry(row.left, row.top, row.width, row.height);
     box->setEnabled(row.enabled);
     return box;
 }
 
-void AppendInTabOrder(std::vector<QWidget*>& chain, QWidget* group, std::vector<BoxSpec> rows) {
+void AppendInTabOrder(std::vector<QWidget*>& chain, QWidget* group,
+                      std::vector<BoxPlacement> rows) {
     std::sort(rows.begin(), rows.end(),
-              [](const BoxSpec& a, const BoxSpec& b) { return a.tabOrder < b.tabOrder; });
-    for (const BoxSpec& row : rows) {
+              [](const BoxPlacement& a, const BoxPlacement& b) { return a.tabOrder < b.tabOrder; });
+    for (const BoxPlacement& row : rows) {
         chain.push_back(group->findChild<QWidget*>(ToQt(row.name), Qt::FindDirectChildrenOnly));
     }
 }
@@ -251,7 +252,7 @@ void TForm1::BuildControls() {
     ListBoxI->SetItemHeight(13);
     ListBoxI->setAccessibleName(u"Item DB lines"_s); // the list has no caption to be named by
 
-    for (const EditSpec& row : kEdits) {
+    for (const EditPlacement& row : kEdits) {
         auto* edit = new LabeledEdit(client, QLatin1String(row.name), QLatin1String(row.caption));
         edit->setGeometry(row.left, row.top, row.width, row.height);
         this->*row.member = edit;
@@ -259,19 +260,19 @@ void TForm1::BuildControls() {
     LEI_NAME->SetUserMaxLength(24);
     LEI_JNAME->SetUserMaxLength(24);
     // A "," or "{" entered into a field would move every later field, or start the script there.
-    for (const EditSpec& row : kEdits) {
+    for (const EditPlacement& row : kEdits) {
         if (row.field != kNoField && row.field != FieldScript) {
             (this->*row.member)->SetUserRefused(u",{"_s);
         }
     }
     LEI_SCRIPT->SetUserRequiredStart(u'{');
 
-    for (const ListSpec& row : kLists) {
+    for (const ListPlacement& row : kLists) {
         auto* list = new ComboBox(client, QLatin1String(row.name), *row.entries);
         list->setGeometry(row.left, row.top, row.width, row.height);
         this->*row.member = list;
     }
-    for (const ListSpec& row : kLists) {
+    for (const ListPlacement& row : kLists) {
         QLabel* label = MakeLabel(client, row.labelName, row.caption, row.labelLeft, row.labelTop);
         label->setBuddy(this->*row.member);
         this->*row.label = label;
@@ -312,10 +313,10 @@ UpperFlagBoxes TForm1::MakeUpperFlagBoxes() const {
 }
 
 void TForm1::BuildClassBoxes() {
-    for (const BoxSpec& row : kClassBoxes) {
+    for (const BoxPlacement& row : kClassBoxes) {
         CBI_Class[static_cast<std::size_t>(row.bit)] = MakeBox(GBI_JOBS, row);
     }
-    for (const BoxSpec& row : kUpperFlagBoxes) {
+    for (const BoxPlacement& row : kUpperFlagBoxes) {
         CheckBox* box = MakeBox(GBI_JOBS, row);
         // "Upper" also names the Upper edit: the description tells the box apart by what it is.
         box->setAccessibleDescription(
@@ -332,7 +333,7 @@ void TForm1::BuildPlaceBoxes() {
     Image1->SetPicture({u":/figure.bmp"_s, u":/figure@1.25x.bmp"_s, u":/figure@1.5x.bmp"_s,
                         u":/figure@1.75x.bmp"_s, u":/figure@2x.bmp"_s, u":/figure@2.5x.bmp"_s,
                         u":/figure@3x.bmp"_s});
-    for (const BoxSpec& row : kPlaceBoxes) {
+    for (const BoxPlacement& row : kPlaceBoxes) {
         CheckBox* box = MakeBox(GroupBox1, row);
         box->setAccessibleName(QLatin1String(kPlaceBoxNames[row.bit]));
         CBI_Place[static_cast<std::size_t>(row.bit)] = box;
@@ -348,12 +349,12 @@ void TForm1::Anchor(QSize client) {
 
 FieldControls TForm1::MakeFieldControls() const {
     std::array<FieldControl, kFieldCount> controls{};
-    for (const EditSpec& row : kEdits) {
+    for (const EditPlacement& row : kEdits) {
         if (row.field != kNoField) {
             controls[static_cast<std::size_t>(row.field - 1)] = this->*row.member;
         }
     }
-    for (const ListSpec& row : kLists) {
+    for (const ListPlacement& row : kLists) {
         controls[static_cast<std::size_t>(row.field - 1)] = this->*row.member;
     }
     return FieldControls(controls);
@@ -367,12 +368,12 @@ void TForm1::ChainTabOrder() {
     }
     chain.push_back(LEI_ITEM);
     // Each group box, at its own place in the chain, is passed through in its boxes' tab order.
-    std::vector<BoxSpec> jobs(kClassBoxes.begin(), kClassBoxes.end());
+    std::vector<BoxPlacement> jobs(kClassBoxes.begin(), kClassBoxes.end());
     jobs.insert(jobs.end(), kUpperFlagBoxes.begin(), kUpperFlagBoxes.end());
     jobs.push_back(kCheckAllBox);
     AppendInTabOrder(chain, GBI_JOBS, std::move(jobs));
     AppendInTabOrder(chain, GroupBox1,
-                     std::vector<BoxSpec>(kPlaceBoxes.begin(), kPlaceBoxes.end()));
+                     std::vector<BoxPlacement>(kPlaceBoxes.begin(), kPlaceBoxes.end()));
     for (const int field : kTabFieldsAfterBoxes) {
         chain.push_back(fields[field].Widget());
     }

@@ -2,6 +2,7 @@
 // The main window: every control of the editor and every handler of the program. The handlers
 // are short; the work happens in editor/ and flags/, which receive the controls they touch.
 
+#include "editor/linecommands.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "itemdb/savesteps.h"
@@ -133,7 +134,6 @@ private:
     // Asks `question` when the item DB holds unsaved changes; true when the work may go on
     // (nothing to ask, saved, or discarded).
     bool MayDropChanges(const char* question);
-    void ApplyHistoryMove(const HistoryMove& move);
     EditorControls MakeEditorControls();
     FieldControls MakeFieldControls() const; // built from the layout tables, by field number
     UpperFlagBoxes MakeUpperFlagBoxes() const;
@@ -141,9 +141,6 @@ private:
     static const std::array<CheckBox * TForm1::*, 4> kUpperFlagMembers;
     void BuildMenu();
     void BuildEditMenu();
-    void FindLine(bool forwards);
-    void SelectLine(std::size_t index);
-    void BlankEditor();
     void BuildControls();
     void BuildClassBoxes();
     void BuildPlaceBoxes();
@@ -155,15 +152,5 @@ private:
     EditorState editorState_;
     bool exiting_ = false; // Exit was chosen and agreed to: closing asks no more
 };
-
-// Creates the main window hidden with all its controls, then runs FormCreate: the start-up load,
-// whose open dialog therefore comes before the window. A failure there is reported at once and
-// creation goes on.
-std::unique_ptr<TForm1> CreateForm1(std::unique_ptr<FileDialog> openDialog,
-                                    std::unique_ptr<FileDialog> saveDialog,
-                                    FileSystem& files = ProgramFileSystem());
-
-// The program's start sequence; returns the exit code, always 0.
-int RunTallyforge(int argc, char** argv);
 
 } // namespace Tallyforge

@@ -44,7 +44,8 @@ EditorControls TForm1::MakeEditorControls() {
                 RefreshUpperFlags(*LEI_UPPER, MakeUpperFlagBoxes(),
                                   LocaleDescriptionOf(QLocale::system()));
             },
-            [this] { ClearUpperFlags(MakeUpperFlagBoxes()); }};
+            [this] { ClearUpperFlags(MakeUpperFlagBoxes()); },
+            CBI_CHECKALL};
 }
 
 void TForm1::BindHandlers() {

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/startup.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "app/form1.h"
+#include "app/startup.h"
 
 #include "core/exceptions.h"
 #include "resources/tallyforge_resources.h"

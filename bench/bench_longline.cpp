@@ -4,6 +4,7 @@
 // Both must stay quick for lines far past Qt's default text limit of 32,767 characters.
 
 #include "app/form1.h"
+#include "app/startup.h"
 #include "tests/support/scripteddialog.h"
 #include "toolkit/errorreport.h"
 

@@ -7,6 +7,7 @@
 
 #include "app/findwindow.h"
 #include "app/form1.h"
+#include "app/startup.h"
 #include "tests/support/scripteddialog.h"
 #include "toolkit/beep.h"
 #include "toolkit/errorreport.h"
@@ -400,7 +401,7 @@ private:
     void measureEditMenu() {
         previousBeep_ = SetBeepSound([] {});
         SetQuestionDisplay([](const std::string&, const std::string&) { return true; });
-        form_->FindWindow1->FindText->SetText("no such item");
+        form_->FindWindow1->FindText->SetBytes("no such item");
         std::vector<double> finds;
         for (int i = 0; i < 2 + 10; ++i) {
             const auto start = Clock::now();

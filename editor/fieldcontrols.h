@@ -26,13 +26,13 @@ public:
     QWidget* Widget() const { return edit_ != nullptr ? static_cast<QWidget*>(edit_) : list_; }
 
     std::string Value() const {
-        return edit_ != nullptr ? edit_->Text() : IntToText(list_->ItemIndex());
+        return edit_ != nullptr ? edit_->Bytes() : IntToText(list_->ItemIndex());
     }
 
     // Empty text, or no entry selected; a changed edit notifies as any program write does.
     void Blank() const {
         if (edit_ != nullptr) {
-            edit_->SetText("");
+            edit_->SetBytes("");
         } else {
             list_->SetItemIndex(-1);
         }

@@ -6,7 +6,6 @@
 
 #include <QScopedValueRollback>
 
-#include <algorithm>
 #include <iterator>
 
 namespace Tallyforge {
@@ -107,7 +106,7 @@ std::int32_t ValueOrZero(const std::string& text) {
 void RunStep(const EditorControls& controls, const Step& step, const std::string& value) {
     switch (step.kind) {
     case StepKind::WriteText:
-        controls.fields.EditOf(step.field).SetText(value);
+        controls.fields.EditOf(step.field).SetBytes(value);
         break;
     case StepKind::SelectOrNone:
         controls.fields.ListOf(step.field).SetItemIndex(value.empty() ? -1 : TextToInt(value));
@@ -116,18 +115,18 @@ void RunStep(const EditorControls& controls, const Step& step, const std::string
         controls.fields.ListOf(step.field).SetItemIndex(value.empty() ? 2 : TextToInt(value));
         break;
     case StepKind::ClassBoxes:
-        controls.classMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldJob).Text()));
+        controls.classMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldJob).Bytes()));
         break;
     case StepKind::ZeroWhenEmpty:
-        if (controls.fields.EditOf(step.field).Text().empty()) {
-            controls.fields.EditOf(step.field).SetText("0");
+        if (controls.fields.EditOf(step.field).Bytes().empty()) {
+            controls.fields.EditOf(step.field).SetBytes("0");
         }
         break;
     case StepKind::UpperFlagBoxes:
         controls.refreshUpperFlags();
         break;
     case StepKind::PlaceBoxes:
-        controls.placeMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldLoc).Text()));
+        controls.placeMaskToBoxes(ValueOrZero(controls.fields.EditOf(FieldLoc).Bytes()));
         break;
     }
 }
@@ -137,7 +136,7 @@ void RunStep(const EditorControls& controls, const Step& step, const std::string
 // begun, so a failure knows which controls still hold another line's values.
 void ShowRecordLine(const EditorControls& controls, const std::string& copy, std::size_t& begun) {
     begun = 0;
-    controls.item->SetText(copy);
+    controls.item->SetBytes(copy);
     const ItemFields values = ReadValues(copy);
     for (const Step& step : kRecordSteps) {
         ++begun;
@@ -166,14 +165,19 @@ constexpr int FieldNotBlankedOnce() {
 }
 static_assert(FieldNotBlankedOnce() == 0, "a comment line blanks each field exactly once");
 
+// The class and place boxes cleared, as a line with no class and no place shows them.
+void ClearMaskBoxes(const EditorControls& controls) {
+    controls.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
+    controls.placeMaskToBoxes(0); // in the order of the figure
+}
+
 void ShowCommentLine(const EditorControls& controls, const std::string& line) {
-    controls.item->SetText(line);
+    controls.item->SetBytes(line);
     for (const int field : kCommentBlankOrder) {
         controls.fields[field].Blank();
     }
-    controls.fields.EditOf(FieldScript).SetText("{}");
-    controls.classMaskToBoxes(0); // CBI_0 .. CBI_30 in ascending order
-    controls.placeMaskToBoxes(0); // in the order of the figure
+    controls.fields.EditOf(FieldScript).SetBytes("{}");
+    ClearMaskBoxes(controls);
 }
 
 // After a failed step nothing the selection did not reach may go on showing the previous line:
@@ -196,36 +200,6 @@ void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
     }
 }
 
-// Removes line `index`. The line to select then: the one that took its place (the last, when it
-// was the last), or with `selectBefore` the one before it; none when no line is left.
-std::optional<std::size_t> RemoveLine(ListBox& list, std::size_t index, bool selectBefore) {
-    list.DeleteLine(index);
-    if (list.Count() == 0) {
-        return std::nullopt;
-    }
-    const std::size_t wanted = selectBefore && index > 0 ? index - 1 : index;
-    return std::min(wanted, list.Count() - 1);
-}
-
-// A step of the history applied to the list, taken back (`undo`) or done again: the line it
-// changed is the one to select; an insertion taken back selects the line before it.
-HistoryMove Applied(ListBox& list, const std::optional<EditHistory::Change>& change, bool undo) {
-    using Kind = EditHistory::Change::Kind;
-    if (!change) {
-        return {};
-    }
-    const std::size_t index = change->index;
-    if (change->kind == Kind::Replace) {
-        list.ReplaceLine(index, undo ? change->before : change->after);
-        return {true, index};
-    }
-    if ((change->kind == Kind::Insert) != undo) {
-        list.InsertLine(index, undo ? change->before : change->after);
-        return {true, index};
-    }
-    return {true, RemoveLine(list, index, undo)};
-}
-
 } // namespace
 
 void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
@@ -244,7 +218,7 @@ void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
     }
     const std::string replaced = ReplaceField(line, field, controls.fields[field].Value());
     const QScopedValueRollback composing(state.composingField, field);
-    controls.item->SetText(replaced);
+    controls.item->SetBytes(replaced);
 }
 
 void StoreRawLine(const EditorControls& controls, EditorState& state) {
@@ -256,7 +230,7 @@ void StoreRawLine(const EditorControls& controls, EditorState& state) {
         return;
     }
     const auto at = static_cast<std::size_t>(index);
-    std::string text = controls.item->Text();
+    std::string text = controls.item->Bytes();
     const int source = state.composingField;
     if (source == kRawLineSource) {
         state.rawEdited = true;
@@ -292,31 +266,26 @@ void ShowSelectedLine(const EditorControls& controls, EditorState& state) {
     }
 }
 
+void SelectLine(const EditorControls& controls, EditorState& state, std::size_t index) {
+    controls.list->SetItemIndex(static_cast<int>(index));
+    ShowSelectedLine(controls, state);
+}
+
+void ShowNoLine(const EditorControls& controls) {
+    controls.list->SetItemIndex(-1);
+    controls.item->SetBytes("");
+    for (const FieldControl& field : controls.fields) {
+        field.Blank();
+    }
+    controls.checkAll->SetChecked(false);
+    ClearMaskBoxes(controls);
+    controls.clearUpperFlags();
+}
+
 void RawLineLeft(const EditorControls& controls, EditorState& state) {
     if (state.rawEdited) {
         ShowSelectedLine(controls, state);
     }
-}
-
-std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std::size_t index,
-                         std::string text) {
-    state.history.RecordInsert(index, text);
-    controls.list->InsertLine(index, std::move(text));
-    return index;
-}
-
-std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
-                                        std::size_t index) {
-    state.history.RecordDelete(index, std::string(controls.list->Line(index)));
-    return RemoveLine(*controls.list, index, false);
-}
-
-HistoryMove UndoChange(const EditorControls& controls, EditorState& state) {
-    return Applied(*controls.list, state.history.Undo(), true);
-}
-
-HistoryMove RedoChange(const EditorControls& controls, EditorState& state) {
-    return Applied(*controls.list, state.history.Redo(), false);
 }
 
 } // namespace Tallyforge

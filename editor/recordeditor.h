@@ -5,6 +5,7 @@
 // a step of the undo history.
 
 #include "editor/fieldcontrols.h"
+#include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
@@ -14,15 +15,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 namespace Tallyforge {
 
 // The controls the editor works on: the list, the raw edit, the field controls and the three
 // box groups, these reached through functions the window binds to its own boxes, so that every
-// changed box runs its handler. The window builds it once and hands the same object to every
-// handler.
+// changed box runs its handler, and Check All. The window builds it once and hands the same
+// object to every handler.
 struct EditorControls {
     ListBox* list = nullptr;
     Edit* item = nullptr;
@@ -31,6 +31,7 @@ struct EditorControls {
     std::function<void(std::int32_t)> placeMaskToBoxes;
     std::function<void()> refreshUpperFlags;
     std::function<void()> clearUpperFlags;
+    CheckBox* checkAll = nullptr;
 };
 
 // What the editor keeps across handlers.
@@ -60,23 +61,14 @@ void StoreRawLine(const EditorControls& controls, EditorState& state);
 // ListBoxIClick: show the selected line in the controls. Nothing is stored into the list.
 void ShowSelectedLine(const EditorControls& controls, EditorState& state);
 
+// Selects line `index` and shows it, as a user's click selects and shows it.
+void SelectLine(const EditorControls& controls, EditorState& state, std::size_t index);
+
+// No line selected, and the editor as at start: every edit empty, no drop-down entry, no box
+// checked. No line is selected, so none of these writes reaches a line.
+void ShowNoLine(const EditorControls& controls);
+
 // The raw edit lost the focus: after a change by the user the controls show the new line.
 void RawLineLeft(const EditorControls& controls, EditorState& state);
-
-// Line commands, each one step of the history. The index of the line to select afterwards; none
-// when no line is left.
-std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std::size_t index,
-                         std::string text);
-std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
-                                        std::size_t index);
-
-// Undo and redo of the item DB: what changed is applied to the list; the index of the line to
-// select then; none when nothing was there to undo or redo (`acted` false), or no line is left.
-struct HistoryMove {
-    bool acted = false;
-    std::optional<std::size_t> select;
-};
-HistoryMove UndoChange(const EditorControls& controls, EditorState& state);
-HistoryMove RedoChange(const EditorControls& controls, EditorState& state);
 
 } // namespace Tallyforge

@@ -14,7 +14,9 @@ namespace Tallyforge {
 inline constexpr int kJobsGroupWidth = 233, kJobsGroupHeight = 425;
 inline constexpr int kPlaceGroupWidth = 185, kPlaceGroupHeight = 145;
 
-struct BoxSpec {
+// One box: its name and caption, where it sits in its group box and in the group's tab order,
+// and the mask bit it stands for.
+struct BoxPlacement {
     std::string_view name; // the control's objectName
     std::string_view caption;
     int left;
@@ -28,7 +30,7 @@ struct BoxSpec {
 
 // The class boxes of GBI_JOBS in bit order: box k is bit k of the class mask and also takes tab
 // position k. CBI_29 and CBI_30 are reserved classes; the program sets them, the user cannot.
-inline constexpr std::array<BoxSpec, 31> kClassBoxes{{
+inline constexpr std::array<BoxPlacement, 31> kClassBoxes{{
     {"CBI_0", "Novice", 8, 37, 57, 17, true, 0, 0},
     {"CBI_1", "Swordman", 8, 59, 73, 17, true, 1, 1},
     {"CBI_2", "Mage", 8, 98, 57, 17, true, 2, 2},
@@ -64,7 +66,7 @@ inline constexpr std::array<BoxSpec, 31> kClassBoxes{{
 
 // The upper-flag boxes of GBI_JOBS in bit order. They only display the Upper value, so all are
 // disabled; their tab positions follow the row from left to right after the class boxes.
-inline constexpr std::array<BoxSpec, 4> kUpperFlagBoxes{{
+inline constexpr std::array<BoxPlacement, 4> kUpperFlagBoxes{{
     {"CBI_B", "Baby", 175, 13, 50, 17, false, 34, 0},
     {"CBI_U", "Upper", 111, 13, 58, 17, false, 33, 1},
     {"CBI_L21", "2-1", 8, 13, 44, 17, false, 31, 2},
@@ -72,12 +74,13 @@ inline constexpr std::array<BoxSpec, 4> kUpperFlagBoxes{{
 }};
 
 // Check All sits below the class boxes in GBI_JOBS and belongs to no mask.
-inline constexpr BoxSpec kCheckAllBox{"CBI_CHECKALL", "Check All", 8, 400, 68, 17, true, 35, -1};
+inline constexpr BoxPlacement kCheckAllBox{"CBI_CHECKALL", "Check All", 8, 400, 68, 17,
+                                           true,           35,          -1};
 
 // The place boxes of GroupBox1 in bit order, laid over the figure so that only the check square
 // shows. The five in the left margin are places the figure has no spot for: the program sets
 // them, the user cannot. CBI_E10's caption is kept although its width hides it.
-inline constexpr std::array<BoxSpec, 16> kPlaceBoxes{{
+inline constexpr std::array<BoxPlacement, 16> kPlaceBoxes{{
     {"CBI_E9", "", 72, 52, 12, 15, true, 2, 0},
     {"CBI_E3", "", 32, 57, 12, 15, true, 7, 1},
     {"CBI_E4", "", 116, 104, 12, 15, true, 6, 2},
@@ -110,7 +113,7 @@ inline constexpr std::array<int, 4> kUpperFlagRefreshBits{2, 3, 1, 0};
 // ---- What the tables above must hold, checked when they compile.
 
 // Row i stands for bit i.
-template <std::size_t N> constexpr bool InBitOrder(const std::array<BoxSpec, N>& boxes) {
+template <std::size_t N> constexpr bool InBitOrder(const std::array<BoxPlacement, N>& boxes) {
     for (std::size_t i = 0; i < N; ++i) {
         if (boxes[i].bit != static_cast<int>(i)) {
             return false;
@@ -121,10 +124,10 @@ template <std::size_t N> constexpr bool InBitOrder(const std::array<BoxSpec, N>&
 
 // The rows take the tab positions first, first + 1, ... each once.
 template <std::size_t N>
-constexpr bool TakesTabPositionsFrom(const std::array<BoxSpec, N>& boxes, int first) {
+constexpr bool TakesTabPositionsFrom(const std::array<BoxPlacement, N>& boxes, int first) {
     for (int position = first; position < first + static_cast<int>(N); ++position) {
         int taken = 0;
-        for (const BoxSpec& box : boxes) {
+        for (const BoxPlacement& box : boxes) {
             taken += box.tabOrder == position ? 1 : 0;
         }
         if (taken != 1) {
@@ -136,9 +139,9 @@ constexpr bool TakesTabPositionsFrom(const std::array<BoxSpec, N>& boxes, int fi
 
 // Every box of the rows is `width` x `height` (a width of 0: any) and lies inside its group.
 template <std::size_t N>
-constexpr bool SizedInside(const std::array<BoxSpec, N>& boxes, int width, int height,
+constexpr bool SizedInside(const std::array<BoxPlacement, N>& boxes, int width, int height,
                            int groupWidth, int groupHeight) {
-    for (const BoxSpec& box : boxes) {
+    for (const BoxPlacement& box : boxes) {
         if ((width != 0 && box.width != width) || box.height != height || box.left < 0 ||
             box.top < 0 || box.width <= 0 || box.left + box.width > groupWidth ||
             box.top + box.height > groupHeight) {
@@ -169,11 +172,11 @@ constexpr bool NumberedName(std::string_view name, std::string_view prefix, int 
 
 // The rows are named prefix0, prefix1, ... each once, in any order; with `byBit`, each by its bit.
 template <std::size_t N>
-constexpr bool NumberedNames(const std::array<BoxSpec, N>& boxes, std::string_view prefix,
+constexpr bool NumberedNames(const std::array<BoxPlacement, N>& boxes, std::string_view prefix,
                              bool byBit) {
     for (int number = 0; number < static_cast<int>(N); ++number) {
         int named = 0;
-        for (const BoxSpec& box : boxes) {
+        for (const BoxPlacement& box : boxes) {
             if (NumberedName(box.name, prefix, number)) {
                 ++named;
                 if (byBit && box.bit != number) {

@@ -51,7 +51,7 @@ void ClassMaskToBoxes(const ClassBoxes& boxes, std::int32_t mask) {
 }
 
 void ClassBoxClicked(const ClassBoxes& boxes, const QObject* clicked, Edit& job) {
-    job.SetText(MaskTextAfterClick(boxes, clicked, job.Text(), ClassMaskFromBoxes));
+    job.SetBytes(MaskTextAfterClick(boxes, clicked, job.Bytes(), ClassMaskFromBoxes));
 }
 
 void CheckAllClicked(const CheckBox& checkAll, const ClassBoxes& boxes) {
@@ -73,11 +73,11 @@ void PlaceMaskToBoxes(const PlaceBoxes& boxes, std::int32_t value) {
 }
 
 void PlaceBoxClicked(const PlaceBoxes& boxes, const QObject* clicked, Edit& place) {
-    place.SetText(MaskTextAfterClick(boxes, clicked, place.Text(), PlaceMaskFromBoxes));
+    place.SetBytes(MaskTextAfterClick(boxes, clicked, place.Bytes(), PlaceMaskFromBoxes));
 }
 
 void PlaceEditLeft(Edit& place, const PlaceBoxes& boxes) {
-    const std::string text = place.Text();
+    const std::string text = place.Bytes();
     if (text.empty()) {
         return;
     }
@@ -89,11 +89,11 @@ void PlaceEditLeft(Edit& place, const PlaceBoxes& boxes) {
     }
     // Each changed box set its own bit; a value the boxes cannot show (above 32768) leaves the
     // others, which now all show set, to be set too, so that the text reads as the boxes do.
-    std::string agreed = place.Text();
+    std::string agreed = place.Bytes();
     for (std::size_t bit = 0; bit < after.size(); ++bit) {
         agreed = WithMaskBit(agreed, static_cast<int>(bit), after[bit]);
     }
-    place.SetText(agreed);
+    place.SetBytes(agreed);
 }
 
 void ClearUpperFlags(const UpperFlagBoxes& boxes) {
@@ -106,7 +106,7 @@ void RefreshUpperFlags(const Edit& upper, const UpperFlagBoxes& boxes,
                        const LocaleDescription& locale) {
     for (const int bit : kUpperFlagRefreshBits) {
         boxes[static_cast<std::size_t>(bit)]->SetChecked(
-            TextAndMask(upper.Text(), std::int32_t{1} << bit, locale) != 0);
+            TextAndMask(upper.Bytes(), std::int32_t{1} << bit, locale) != 0);
     }
 }
 

@@ -124,16 +124,7 @@ std::unique_ptr<ProgressWindow> ShowProgress(const QString& what, BusyProgress& 
     return progress;
 }
 
-BusyWorkGate& Gate() {
-    static BusyWorkGate gate;
-    return gate;
-}
-
 } // namespace
-
-BusyWorkGate SetBusyWorkGate(BusyWorkGate gate) {
-    return std::exchange(Gate(), std::move(gate));
-}
 
 void BusyProgress::Report(std::uint64_t done, std::uint64_t total) {
     // The total first: whoever reads the done afterwards has the total that goes with it.
@@ -190,9 +181,6 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
     bool stopped = false;
     std::thread worker([&] {
         try {
-            if (Gate()) {
-                Gate()();
-            }
             work(state);
         } catch (const WorkStopped&) {
             stopped = true;
@@ -221,12 +209,6 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
         std::rethrow_exception(failure);
     }
     return !stopped;
-}
-
-void RunWhileBusy(const QString& what, const std::function<void()>& work,
-                  std::chrono::milliseconds patience) {
-    RunWithProgress(
-        what, [&work](BusyProgress&) { work(); }, Stoppable::No, patience);
 }
 
 } // namespace Tallyforge

@@ -59,13 +59,4 @@ bool RunWithProgress(const QString& what, const std::function<void(BusyProgress&
                      Stoppable stoppable,
                      std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
 
-// Work that reports no progress and cannot be stopped: the bar only moves to show it is alive.
-void RunWhileBusy(const QString& what, const std::function<void()>& work,
-                  std::chrono::milliseconds patience = std::chrono::milliseconds(1000));
-
-// For tests: runs on the work's thread before each work starts, so that a test can hold the work
-// while it gives input to the busy program. Returns the one it replaces.
-using BusyWorkGate = std::function<void()>;
-BusyWorkGate SetBusyWorkGate(BusyWorkGate gate);
-
 } // namespace Tallyforge

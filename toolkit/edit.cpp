@@ -19,12 +19,12 @@ Edit::Edit(QWidget* parent, const QString& name)
     connect(this, &QLineEdit::textEdited, this, &Edit::UserEdited);
 }
 
-std::string Edit::Text() const {
+std::string Edit::Bytes() const {
     return FromQt(text());
 }
 
-void Edit::SetText(std::string_view text) {
-    if (Text() == text) {
+void Edit::SetBytes(std::string_view text) {
+    if (Bytes() == text) {
         return;
     }
     {

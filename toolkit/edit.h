@@ -1,6 +1,6 @@
 #pragma once
 // A labelled edit with the notification rules the editor depends on:
-// - SetText (the program) notifies OnChange once, and only when the text differs;
+// - SetBytes (the program) notifies OnChange once, and only when the text differs;
 // - every change the user makes (typing, deleting, pasting, cutting, undoing) notifies once;
 // - OnExit runs when the focus moves to another control of the same window, before that
 //   control acts on the mouse press that moved it;
@@ -27,8 +27,10 @@ class Edit : public QLineEdit {
 public:
     Edit(QWidget* parent, const QString& name);
 
-    std::string Text() const;
-    void SetText(std::string_view text);
+    // The text as the bytes of the code page, as the item DB holds it (Qt's text() is the same
+    // text as characters).
+    std::string Bytes() const;
+    void SetBytes(std::string_view text);
 
     // At most `length` bytes entered by the user; text set by the program stays whole. A paste
     // that would go beyond it inserts the whole characters that fit.
@@ -47,7 +49,7 @@ protected:
 
 private:
     // Qt's own setter notifies nobody: out of reach, so that every program write goes through
-    // SetText and its notification.
+    // SetBytes and its notification.
     using QLineEdit::setText;
 
     void UserEdited();

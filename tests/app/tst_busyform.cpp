@@ -36,9 +36,10 @@ struct BeepCounter {
 // loop (and, when `whenShown`, once the progress window shows).
 class HoldWork {
 public:
-    HoldWork(std::function<void(QWidget* progress)> step, bool whenShown)
-        : step_(std::move(step)), whenShown_(whenShown) {
-        SetBusyWorkGate([this] {
+    HoldWork(FaultySteps::System& files, std::function<void(QWidget* progress)> step,
+             bool whenShown)
+        : files_(files), step_(std::move(step)), whenShown_(whenShown) {
+        files_.SetHold([this] {
             for (int i = 0; i < 2000 && !released_; ++i) {
                 std::this_thread::sleep_for(5ms);
             }
@@ -59,10 +60,11 @@ public:
         });
         poll_.start(5);
     }
-    ~HoldWork() { SetBusyWorkGate(nullptr); }
+    ~HoldWork() { files_.SetHold(nullptr); }
     bool released() const { return released_; }
 
 private:
+    FaultySteps::System& files_;
     std::function<void(QWidget*)> step_;
     bool whenShown_;
     QTimer poll_;
@@ -96,6 +98,7 @@ private slots:
         fixture.load({"100,Old", "101,Lines", "102,Here"});
         BeepCounter beeps;
         const HoldWork hold(
+            *fixture.files,
             [&](QWidget*) {
                 fixture.clickLine(1);
                 QTest::keyClick(fixture.form->ListBoxI, Qt::Key_Down);
@@ -111,7 +114,7 @@ private slots:
         QVERIFY(hold.released());
         QCOMPARE(beeps.count, 2);
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), -1);
-        QCOMPARE(fixture.form->LEI_ITEM->Text(), std::string());
+        QCOMPARE(fixture.form->LEI_ITEM->Bytes(), std::string());
         const std::string first = load ? "200,New" : "100,Old";
         QCOMPARE(fixture.line(0), first);
         QCOMPARE(fixture.line(1), std::string(load ? "201,Lines" : "101,Lines"));
@@ -132,8 +135,9 @@ private slots:
         QVERIFY(fixture.show());
         fixture.load({"100,Old", "101,Lines"});
         fixture.clickLine(1);
-        const std::string shown = fixture.form->LEI_ITEM->Text();
+        const std::string shown = fixture.form->LEI_ITEM->Bytes();
         const HoldWork hold(
+            *fixture.files,
             [](QWidget* progress) {
                 QTest::mouseClick(progress->findChild<QPushButton*>("BusyCancel"), Qt::LeftButton);
             },
@@ -143,7 +147,7 @@ private slots:
         QCOMPARE(fixture.form->ListBoxI->Count(), std::size_t(2));
         QCOMPARE(fixture.line(0), std::string("100,Old"));
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(fixture.form->LEI_ITEM->Text(), shown);
+        QCOMPARE(fixture.form->LEI_ITEM->Bytes(), shown);
         QCOMPARE(fixture.reportList(), QStringList());
     }
 
@@ -158,6 +162,7 @@ private slots:
         const QStringList before =
             QDir(fixture.dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
         const HoldWork hold(
+            *fixture.files,
             [](QWidget* progress) {
                 QTest::mouseClick(progress->findChild<QPushButton*>("BusyCancel"), Qt::LeftButton);
             },
@@ -179,7 +184,7 @@ private slots:
         fixture.form->ListBoxI->setFocus();
         QTest::keyClick(fixture.form->ListBoxI, Qt::Key_Home);
         QCOMPARE(fixture.form->ListBoxI->ItemIndex(), 0);
-        QCOMPARE(fixture.form->LEI_ITEM->Text(), std::string("/ first"));
+        QCOMPARE(fixture.form->LEI_ITEM->Bytes(), std::string("/ first"));
     }
 
     // A second file is shown from its top, not at the place the first was scrolled to.

@@ -80,7 +80,7 @@ struct Window {
     }
     TForm1& form() { return *f.form; }
     int selected() { return form().ListBoxI->ItemIndex(); }
-    QString item() { return QString::fromStdString(form().LEI_ITEM->Text()); }
+    QString item() { return QString::fromStdString(form().LEI_ITEM->Bytes()); }
 
     // Selects the line by a click, or leaves none selected.
     void select(int row) {
@@ -549,7 +549,7 @@ private slots:
         for (Edit* edit : {static_cast<Edit*>(form.LEI_ID), static_cast<Edit*>(form.LEI_NAME),
                            static_cast<Edit*>(form.LEI_SCRIPT), static_cast<Edit*>(form.LEI_UPPER),
                            static_cast<Edit*>(form.LEI_JOB)}) {
-            QCOMPARE(QString::fromStdString(edit->Text()), QString());
+            QCOMPARE(QString::fromStdString(edit->Bytes()), QString());
         }
         QCOMPARE(form.CBI_TYPE->ItemIndex(), -1);
         QCOMPARE(form.CBI_SEX->ItemIndex(), -1);
@@ -578,7 +578,7 @@ private slots:
         clickOn(w.form().LEI_NAME);
         QTest::keyClick(w.form().LEI_NAME, Qt::Key_Home);
         w.key(key, Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(QString::fromStdString(w.form().LEI_NAME->Text()), text);
+        QCOMPARE(QString::fromStdString(w.form().LEI_NAME->Bytes()), text);
         QCOMPARE(w.form().ListBoxI->Count(), kLines.size());
         QVERIFY(w.questions.isEmpty());
     }

@@ -3,6 +3,7 @@
 // other. Qt's own dialog runs offscreen, so the test answers it with keys like a user.
 
 #include "app/form1.h"
+#include "app/startup.h"
 #include "tests/support/files.h"
 #include "tests/support/listlines.h"
 #include "toolkit/errorreport.h"

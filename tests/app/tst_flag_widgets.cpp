@@ -28,7 +28,7 @@ QString Field(const std::string& line, int n) {
 }
 
 QString Text(const Edit* edit) {
-    return QString::fromStdString(edit->Text());
+    return QString::fromStdString(edit->Bytes());
 }
 
 // The four upper-flag boxes as the bits they show.
@@ -362,7 +362,7 @@ private slots:
         QCOMPARE(PlaceMaskFromBoxes(form.CBI_Place), expMask);
         QCOMPARE(Text(form.LEI_LOC), expPlace);
         QCOMPARE(fixture.line(0), Record("", "0", expPlace));
-        QCOMPARE(form.LEI_ITEM->Text(), fixture.line(0));
+        QCOMPARE(form.LEI_ITEM->Bytes(), fixture.line(0));
         QCOMPARE(fixture.reportList(), report.isNull() ? QStringList() : QStringList{report});
     }
 

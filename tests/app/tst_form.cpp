@@ -502,7 +502,7 @@ private slots:
         } else {
             QTest::keyClicks(target, text);
         }
-        QCOMPARE(QString::fromStdString(target->Text()), expected);
+        QCOMPARE(QString::fromStdString(target->Bytes()), expected);
     }
 };
 

@@ -1,6 +1,7 @@
 // The window's life: the start-up load that comes before the window, loading and saving from
 // the menu with a line selected, cancelled and failing dialogs, and the exit that asks nothing.
 
+#include "app/startup.h"
 #include "itemdb/savesteps.h"
 #include "tests/support/files.h"
 #include "tests/support/formfixture.h"
@@ -45,7 +46,7 @@ public:
 QStringList editorState(const TForm1& form) {
     QStringList state;
     for (const Edit* edit : form.findChildren<Edit*>()) {
-        state << edit->objectName() + "=" + QString::fromLatin1(edit->Text());
+        state << edit->objectName() + "=" + QString::fromLatin1(edit->Bytes());
     }
     for (const ComboBox* combo : form.findChildren<ComboBox*>()) {
         state << QString("%1=%2:%3")
@@ -142,7 +143,7 @@ private slots:
         QVERIFY(f.show());
         f.clickLine(1);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
-        QCOMPARE(f.form->LEI_ID->Text(), std::string("501"));
+        QCOMPARE(f.form->LEI_ID->Bytes(), std::string("501"));
         const QStringList shown = editorState(*f.form);
 
         f.load({kSecond, "// new"});

@@ -119,19 +119,19 @@ private slots:
         FormFixture f;
         start(f, {kCap, comment.toStdString(), kHood}, 0);
         clickBox(f.form->CBI_CHECKALL); // every class box, so the Job text is the full mask
-        QCOMPARE(f.form->LEI_JOB->Text(), "2147483647");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "2147483647");
         const std::vector<std::string> before = allLines(f);
 
         f.clickLine(1);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
         QVERIFY(allLines(f) == before);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), comment);
         for (const Edit* edit : fieldorder::Edits(*f.form)) {
             if (edit != f.form->LEI_SCRIPT) {
-                QVERIFY2(edit->Text().empty(), qPrintable(edit->objectName()));
+                QVERIFY2(edit->Bytes().empty(), qPrintable(edit->objectName()));
             }
         }
-        QCOMPARE(f.form->LEI_SCRIPT->Text(), "{}");
+        QCOMPARE(f.form->LEI_SCRIPT->Bytes(), "{}");
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
         QCOMPARE(f.form->CBI_SEX->ItemIndex(), -1);
         QVERIFY(states(f.form->CBI_Class) == std::vector<bool>(31, false));
@@ -146,11 +146,11 @@ private slots:
         clickBox(f.form->CBI_Class[2]);
         clickOn(f.form->CBI_SEX);
         pressKeys(QString(QChar(0x2193)));
-        QCOMPARE(f.form->LEI_PRICE->Text(), "77");
-        QCOMPARE(f.form->LEI_JOB->Text(), "4");
+        QCOMPARE(f.form->LEI_PRICE->Bytes(), "77");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "4");
         QCOMPARE(f.form->CBI_SEX->ItemIndex(), 0);
         QVERIFY(allLines(f) == before);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), comment);
     }
 
     // Every key press in a field edit writes its field, and every key press in the raw edit
@@ -181,7 +181,7 @@ private slots:
         for (qsizetype i = 0; i < keys.size(); ++i) {
             pressKeys(keys.mid(i, 1));
             QCOMPARE(bytes(f.line(1)), expected[i]);
-            QCOMPARE(bytes(f.form->LEI_ITEM->Text()), expected[i]);
+            QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), expected[i]);
         }
         QCOMPARE(bytes(f.line(0)), QByteArray(kHood));
         QCOMPARE(bytes(f.line(2)), QByteArray("// end"));
@@ -204,11 +204,11 @@ private slots:
         clickBox(f.form->CBI_Class[5]);
         clickOn(f.form->CBI_TYPE);
         pressKeys(QString("\b"));
-        QCOMPARE(f.form->LEI_ID->Text(), "99");
-        QCOMPARE(f.form->LEI_JOB->Text(), "32"); // the comment cleared the boxes
+        QCOMPARE(f.form->LEI_ID->Bytes(), "99");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "32"); // the comment cleared the boxes
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
         QCOMPARE(bytes(f.line(0)), comment);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), comment);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), comment);
 
         typeAtEnd(f.form->LEI_ITEM, "!");
         QCOMPARE(bytes(f.line(0)), comment + "!");
@@ -226,7 +226,7 @@ private slots:
         QVERIFY(!f.form->CBI_Class[2]->Checked());
 
         clickBox(f.form->CBI_Class[2]); // "Mage"
-        QCOMPARE(f.form->LEI_JOB->Text(), "12");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "12");
         QCOMPARE(bytes(f.line(0)), capWithJob("12"));
     }
 
@@ -301,11 +301,11 @@ private slots:
         pressKeys("\t");
         retype(f.form->LEI_ITEM, "raw text");
 
-        QCOMPARE(f.form->LEI_NAME->Text(), "Zed");
-        QCOMPARE(f.form->LEI_JOB->Text(), "1");
-        QCOMPARE(f.form->LEI_LOC->Text(), "0x3"); // the boxes changed its bits, not its form
+        QCOMPARE(f.form->LEI_NAME->Bytes(), "Zed");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "1");
+        QCOMPARE(f.form->LEI_LOC->Bytes(), "0x3"); // the boxes changed its bits, not its form
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), 7);
-        QCOMPARE(f.form->LEI_ITEM->Text(), "raw text");
+        QCOMPARE(f.form->LEI_ITEM->Bytes(), "raw text");
         QVERIFY(allLines(f) == before);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
         QCOMPARE(reportsText(f), QByteArray());

@@ -53,7 +53,7 @@ QByteArray Saved(FormFixture& f) {
 void FindText(FormFixture& f, const QString& text) {
     FindWindow* find = f.form->FindWindow1;
     f.form->ActionFind->trigger();
-    find->FindText->SetText(text.toLatin1().toStdString());
+    find->FindText->SetBytes(text.toLatin1().toStdString());
     QTest::mouseClick(find->FindNext, Qt::LeftButton);
     find->close();
 }
@@ -298,10 +298,10 @@ private slots:
         QTest::newRow("the edit's own undo is a field edit") << Actions([](auto& f) {
             typeAtEnd(f.form->LEI_PRICE, "7");
             UndoKey(); // in the edit: its own typing
-            QCOMPARE(f.form->LEI_PRICE->Text(), std::string("100"));
+            QCOMPARE(f.form->LEI_PRICE->Bytes(), std::string("100"));
             QVERIFY(!f.form->ItemDbChanged()); // the step is gone
             UndoKey(Qt::Key_Y);                // and its own redo
-            QCOMPARE(f.form->LEI_PRICE->Text(), std::string("1007"));
+            QCOMPARE(f.form->LEI_PRICE->Bytes(), std::string("1007"));
         }) << 1 << lines(l1, l2, l3) << 1;
     }
     void undoRedo() {
@@ -325,7 +325,7 @@ private slots:
         QCOMPARE(undone.size(), kLines.size());
         QCOMPARE((QByteArrayList{bytes(undone[1]), bytes(undone[2]), bytes(undone[3])}), afterUndo);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), selected);
-        QCOMPARE(f.form->LEI_ITEM->Text(), undone[std::size_t(selected)]); // shown
+        QCOMPARE(f.form->LEI_ITEM->Bytes(), undone[std::size_t(selected)]); // shown
         QCOMPARE(f.form->ItemDbChanged(), FileOf(undone) != FileOf(kLines));
 
         for (int i = 0; i < undos; ++i) {

@@ -19,11 +19,11 @@ const char* const kBits01 = "1,Prev,Prev,3,9,9,9,9,9,9,9,3,0,2,,9,9,9,9,{}";
 // Everything the controls show, but Check All, which stays as the user left it.
 QStringList Shown(const TForm1& form) {
     QStringList shown;
-    shown << QString::fromStdString(form.LEI_ITEM->Text());
+    shown << QString::fromStdString(form.LEI_ITEM->Bytes());
     for (const char* name : fieldorder::kNames) {
         const QObject* control = form.findChild<QObject*>(QLatin1String(name));
         if (const auto* edit = qobject_cast<const Edit*>(control)) {
-            shown << QLatin1String(name) + u'=' + QString::fromStdString(edit->Text());
+            shown << QLatin1String(name) + u'=' + QString::fromStdString(edit->Bytes());
         } else if (const auto* list = qobject_cast<const ComboBox*>(control)) {
             shown << QLatin1String(name) + u'=' + QString::number(list->ItemIndex());
         }
@@ -119,7 +119,7 @@ private slots:
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
         QCOMPARE(bytes(f.line(1)), previous);
         QCOMPARE(bytes(f.line(2)), line);
-        QCOMPARE(bytes(f.form->LEI_ITEM->Text()), line);
+        QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), line);
         QCOMPARE(Shown(*f.form), afterComment);
 
         f.clickLine(2); // a click on the selected line shows it again
@@ -136,9 +136,9 @@ private slots:
         QVERIFY(f.show());
         f.clickLine(0);
         f.clickLine(1);
-        QCOMPARE(f.form->LEI_JOB->Text(), std::string("0xFFFFFFFF"));
-        QCOMPARE(f.form->LEI_LOC->Text(), std::string("40000"));
-        QCOMPARE(f.form->LEI_UPPER->Text(), std::string("0"));
+        QCOMPARE(f.form->LEI_JOB->Bytes(), std::string("0xFFFFFFFF"));
+        QCOMPARE(f.form->LEI_LOC->Bytes(), std::string("40000"));
+        QCOMPARE(f.form->LEI_UPPER->Bytes(), std::string("0"));
         QCOMPARE(f.form->CBI_SEX->ItemIndex(), 2);
         for (const CheckBox* box : f.form->CBI_Class) {
             QVERIFY(box->Checked());

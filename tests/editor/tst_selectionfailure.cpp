@@ -79,7 +79,7 @@ void expectLineKeptAndOthersCleared(FormFixture& f, const FailedCase& c) {
     QCOMPARE(reportsText(f), c.report + '\n');
     QCOMPARE(f.form->ListBoxI->ItemIndex(), 1);
     QCOMPARE(bytes(f.line(1)), c.line);
-    QCOMPARE(bytes(f.form->LEI_ITEM->Text()), c.line);
+    QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), c.line);
     QCOMPARE(bytes(f.line(0)), c.previous);
 
     const QByteArrayList controls = shown(*f.form);
@@ -102,7 +102,7 @@ void expectLineKeptAndOthersCleared(FormFixture& f, const FailedCase& c) {
 // `edited` receives the edited line.
 void expectRawEditStored(FormFixture& f, const FailedCase& c, QByteArray& edited) {
     typeAtEnd(f.form->LEI_ITEM, "!");
-    edited = bytes(f.form->LEI_ITEM->Text());
+    edited = bytes(f.form->LEI_ITEM->Bytes());
     QCOMPARE(edited, c.line + '!');
     QCOMPARE(bytes(f.line(1)), edited);
     f.clickLine(1);
@@ -133,7 +133,7 @@ void expectFieldEditsChangeTheirFields(FormFixture& f, const FailedCase& c,
     QCOMPARE(split(bytes(f.line(1)))[15], QByteArray("1"));
     QVERIFY(split(bytes(f.line(1)))[4].endsWith('2'));
     QCOMPARE(split(bytes(f.line(1)))[14], QByteArray("2")); // only the clicked place box
-    QCOMPARE(bytes(f.form->LEI_ITEM->Text()), bytes(f.line(1)));
+    QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), bytes(f.line(1)));
     QCOMPARE(bytes(f.line(0)), c.previous);
 }
 
@@ -236,7 +236,7 @@ private slots:
         typeAtEnd(f.form->LEI_ELV, "9");
         QCOMPARE(QByteArray::fromStdString(f.line(0)),
                  QByteArray("300,Plain,J,4,5,6,7,8,9,10,11,,0,2,,,9,,,{t}"));
-        QCOMPARE(f.form->LEI_PRICE->Text(), std::string("5"));
+        QCOMPARE(f.form->LEI_PRICE->Bytes(), std::string("5"));
         QCOMPARE(f.reports.size(), std::size_t(1));
     }
 };

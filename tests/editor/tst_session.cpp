@@ -308,7 +308,7 @@ private:
     // The value of field n's control, as a field edit writes it into the line.
     std::string valueOf(int n) const {
         if (const Edit* edit = edits_[std::size_t(n)]) {
-            return edit->Text();
+            return edit->Bytes();
         }
         return std::to_string(combos_[std::size_t(n)]->ItemIndex());
     }
@@ -318,7 +318,7 @@ private:
         for (int n = 1; n <= kScript; ++n) {
             now.values.push_back(valueOf(n));
         }
-        now.values.push_back(form_.LEI_ITEM->Text());
+        now.values.push_back(form_.LEI_ITEM->Bytes());
         for (const CheckBox* box : form_.CBI_Class) {
             now.boxes += box->Checked() ? '1' : '0';
         }
@@ -435,9 +435,9 @@ private:
         const std::string& now = after[std::size_t(row)];
         if (IsComment(was)) {
             note("the Place edit's leave changed comment line '" + Shortened(was) + "'");
-        } else if (now != FieldReplaced(was, 15, form_.LEI_LOC->Text())) {
+        } else if (now != FieldReplaced(was, 15, form_.LEI_LOC->Bytes())) {
             note("the Place edit's leave made '" + Shortened(was) + "' into '" + Shortened(now) +
-                 "', not just field 15 as '" + form_.LEI_LOC->Text() + "'");
+                 "', not just field 15 as '" + form_.LEI_LOC->Bytes() + "'");
         }
         leaves_.push_back({row, now});
     }
@@ -446,8 +446,8 @@ private:
     // shows its own texts; a failed show has shown its texts up to the field whose conversion
     // failed (Type, Job, Upper, Sex or Place) and blanked every control after it.
     std::optional<std::string> checkShown(const std::string& line, bool failed) const {
-        if (form_.LEI_ITEM->Text() != line) {
-            return "LEI_ITEM '" + Shortened(form_.LEI_ITEM->Text()) +
+        if (form_.LEI_ITEM->Bytes() != line) {
+            return "LEI_ITEM '" + Shortened(form_.LEI_ITEM->Bytes()) +
                    "' does not show the line shown, '" + Shortened(line) + "'";
         }
         if (IsComment(line)) {
@@ -535,9 +535,9 @@ private:
     std::optional<std::string> checkCleared() const {
         for (const Edit* edit : fieldorder::Edits(form_)) {
             const std::string expected = edit == form_.LEI_SCRIPT ? "{}" : "";
-            if (edit->Text() != expected) {
+            if (edit->Bytes() != expected) {
                 return "a comment line left " + edit->objectName().toStdString() + " holding '" +
-                       Shortened(edit->Text()) + "'";
+                       Shortened(edit->Bytes()) + "'";
             }
         }
         if (form_.CBI_TYPE->ItemIndex() != -1 || form_.CBI_SEX->ItemIndex() != -1) {
@@ -621,16 +621,16 @@ private:
     // empty or begins with "{".
     std::optional<std::string> checkControls() const {
         const int selected = selectedRow();
-        if (selected >= 0 && form_.LEI_ITEM->Text() != lineAt(selected)) {
-            return "LEI_ITEM '" + Shortened(form_.LEI_ITEM->Text()) + "' is not the selected line";
+        if (selected >= 0 && form_.LEI_ITEM->Bytes() != lineAt(selected)) {
+            return "LEI_ITEM '" + Shortened(form_.LEI_ITEM->Bytes()) + "' is not the selected line";
         }
         for (int n = 1; n < kScript; ++n) {
             if (edits_[std::size_t(n)] != nullptr &&
-                edits_[std::size_t(n)]->Text().find(',') != std::string::npos) {
+                edits_[std::size_t(n)]->Bytes().find(',') != std::string::npos) {
                 return std::string(fieldorder::kNames[std::size_t(n - 1)]) + " holds a comma";
             }
         }
-        const std::string script = form_.LEI_SCRIPT->Text();
+        const std::string script = form_.LEI_SCRIPT->Bytes();
         if (!script.empty() && script[0] != '{') {
             return "LEI_SCRIPT holds '" + Shortened(script) + "'";
         }
@@ -760,9 +760,9 @@ private:
         }
         const std::string line = lineAt(row);
         if (kind_ == Kind::Raw) {
-            if (line != form_.LEI_ITEM->Text()) {
+            if (line != form_.LEI_ITEM->Bytes()) {
                 inputError_ = "after a raw input the line is '" + Shortened(line) +
-                              "', LEI_ITEM shows '" + Shortened(form_.LEI_ITEM->Text()) + "'";
+                              "', LEI_ITEM shows '" + Shortened(form_.LEI_ITEM->Bytes()) + "'";
             }
             if (focusBefore == form_.LEI_ITEM && QApplication::focusWidget() == form_.LEI_ITEM &&
                 rawChanges_ != rawChangesBefore) {

@@ -164,9 +164,9 @@ private slots:
         } else if (field == 0) {
             text = WithField(kBase, 2, std::string(100000, 'N'));
         }
-        target->SetText(text);
-        QCOMPARE(target->Text().size(), text.size());
-        QVERIFY(target->Text() == text);
+        target->SetBytes(text);
+        QCOMPARE(target->Bytes().size(), text.size());
+        QVERIFY(target->Bytes() == text);
         QVERIFY(FieldOfLine(f.line(0), field) == text); // the rebuild carries it whole
         QCOMPARE(reportsText(f), QByteArray());
     }
@@ -191,8 +191,8 @@ private slots:
         QVERIFY(f.show());
         f.clickLine(0);
         f.clickLine(1);
-        QVERIFY(childNamed<Edit>(*f.form, edit)->Text() == value);
-        QVERIFY(f.form->LEI_ITEM->Text() == line);
+        QVERIFY(childNamed<Edit>(*f.form, edit)->Bytes() == value);
+        QVERIFY(f.form->LEI_ITEM->Bytes() == line);
         QVERIFY(f.line(1) == line);
     }
 
@@ -221,14 +221,14 @@ private slots:
         FormFixture f;
         QVERIFY(FirstLineSelected(f, {kBase, "// next"}));
         Edit* target = childNamed<Edit>(*f.form, edit);
-        const std::string before = target->Text();
+        const std::string before = target->Bytes();
 
         if (way == "paste") {
             PasteAtEnd(target, text);
         } else {
             DropAtEnd(target, text);
         }
-        QCOMPARE(bytes(target->Text()), bytes(before + "AA"));
+        QCOMPARE(bytes(target->Bytes()), bytes(before + "AA"));
         QCOMPARE(bytes(FieldOfLine(f.line(0), field)), bytes(before + "AA"));
         QCOMPARE(f.form->ListBoxI->Count(), std::size_t(2));
         QVERIFY(!HoldsLineBreak(f.line(0)));
@@ -308,7 +308,7 @@ private slots:
         FormFixture f;
         QVERIFY(FirstLineSelected(f, {kBase}));
         Edit* target = childNamed<Edit>(*f.form, edit);
-        const std::string before = target->Text();
+        const std::string before = target->Bytes();
         int changes = 0;
         const Notify bound = target->OnChange;
         target->OnChange = [&](QObject* sender) {
@@ -323,7 +323,7 @@ private slots:
         } else {
             PasteAtEnd(target, QString("x") + cyrillic + "y");
         }
-        QCOMPARE(bytes(target->Text()), bytes(before));
+        QCOMPARE(bytes(target->Bytes()), bytes(before));
         QCOMPARE(bytes(f.line(0)), bytes(kBase));
         QCOMPARE(changes, 0);
         QCOMPARE(bytes(FieldOfLine(f.line(0), field)), bytes(before));
@@ -344,7 +344,7 @@ private slots:
         QCOMPARE(reportsText(f), QByteArray());
         for (const auto& [name, field] : kEdits) {
             const Edit* edit = childNamed<Edit>(*f.form, name);
-            QVERIFY2(!edit->Text().empty(), name);
+            QVERIFY2(!edit->Bytes().empty(), name);
             QVERIFY2(edit->cursorPosition() == 0, name);
         }
         for (const ComboBox* combo : {f.form->CBI_TYPE, f.form->CBI_SEX}) {
@@ -354,7 +354,7 @@ private slots:
         clickOn(f.form->LEI_ID);
         QTest::keyClick(f.form->LEI_ID, Qt::Key_End);
         QTest::keyClicks(f.form->LEI_ID, "5");
-        QCOMPARE(f.form->LEI_ID->Text(), std::string("49906905"));
+        QCOMPARE(f.form->LEI_ID->Bytes(), std::string("49906905"));
         QCOMPARE(f.form->LEI_ID->cursorPosition(), 8);
     }
 

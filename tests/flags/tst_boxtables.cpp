@@ -17,17 +17,17 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-Names NamesOf(std::span<const BoxSpec> boxes) {
+Names NamesOf(std::span<const BoxPlacement> boxes) {
     Names names;
-    for (const BoxSpec& box : boxes) {
+    for (const BoxPlacement& box : boxes) {
         names.emplace_back(box.name);
     }
     return names;
 }
 
-const BoxSpec* Find(std::span<const BoxSpec> boxes, std::string_view name) {
+const BoxPlacement* Find(std::span<const BoxPlacement> boxes, std::string_view name) {
     const auto box = std::find_if(boxes.begin(), boxes.end(),
-                                  [&](const BoxSpec& row) { return row.name == name; });
+                                  [&](const BoxPlacement& row) { return row.name == name; });
     return box == boxes.end() ? nullptr : &*box;
 }
 
@@ -39,7 +39,7 @@ TEST(BoxTables, UpperFlagBoxes) {
     } tabOrders[] = {{"CBI_L21", 31}, {"CBI_L22", 32}, {"CBI_U", 33}, {"CBI_B", 34}};
     for (const auto& [name, tabOrder] : tabOrders) {
         SCOPED_TRACE(name);
-        const BoxSpec* box = Find(kUpperFlagBoxes, name);
+        const BoxPlacement* box = Find(kUpperFlagBoxes, name);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->tabOrder, tabOrder);
     }
@@ -55,14 +55,14 @@ TEST(BoxTables, UpperFlagRefreshOrder) {
 }
 
 TEST(BoxTables, ClassBoxesAreCaptioned) {
-    for (const BoxSpec& box : kClassBoxes) {
+    for (const BoxPlacement& box : kClassBoxes) {
         EXPECT_FALSE(box.caption.empty()) << box.name;
     }
 }
 
 // The place boxes show no caption; CBI_E10 keeps one that its width hides.
 TEST(BoxTables, PlaceBoxCaptions) {
-    for (const BoxSpec& box : kPlaceBoxes) {
+    for (const BoxPlacement& box : kPlaceBoxes) {
         EXPECT_EQ(box.caption, box.name == "CBI_E10" ? "Load the whole DB" : "") << box.name;
     }
 }
@@ -80,10 +80,11 @@ TEST(BoxTables, PlaceBoxSetOrder) {
 
 TEST(BoxTables, DisabledBoxes) {
     Names disabled;
-    for (std::span<const BoxSpec> table :
-         {std::span<const BoxSpec>(kClassBoxes), std::span<const BoxSpec>(kUpperFlagBoxes),
-          std::span<const BoxSpec>(&kCheckAllBox, 1), std::span<const BoxSpec>(kPlaceBoxes)}) {
-        for (const BoxSpec& box : table) {
+    for (std::span<const BoxPlacement> table : {std::span<const BoxPlacement>(kClassBoxes),
+                                                std::span<const BoxPlacement>(kUpperFlagBoxes),
+                                                std::span<const BoxPlacement>(&kCheckAllBox, 1),
+                                                std::span<const BoxPlacement>(kPlaceBoxes)}) {
+        for (const BoxPlacement& box : table) {
             if (!box.enabled) {
                 disabled.emplace_back(box.name);
             }

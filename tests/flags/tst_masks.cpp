@@ -21,11 +21,11 @@ namespace {
 using Names = std::vector<std::string>;
 
 template <std::size_t N>
-std::array<bool, N> CheckedByBit(const std::array<BoxSpec, N>& table, const Names& names) {
+std::array<bool, N> CheckedByBit(const std::array<BoxPlacement, N>& table, const Names& names) {
     std::array<bool, N> checked{};
     for (const std::string& name : names) {
         const auto box = std::find_if(table.begin(), table.end(),
-                                      [&](const BoxSpec& row) { return row.name == name; });
+                                      [&](const BoxPlacement& row) { return row.name == name; });
         if (box == table.end()) {
             throw std::invalid_argument("no box named " + name);
         }

@@ -175,8 +175,14 @@ public:
         : inner_(std::move(inner)), hook_(std::move(hook)) {}
 
     void SetHook(SaveStepHook hook) { hook_ = std::move(hook); }
+    // Runs before a load or a save touches the file, on the thread that does the work: a test
+    // holds the work there while it gives input to the busy program.
+    void SetHold(std::function<void()> hold) { hold_ = std::move(hold); }
 
     std::unique_ptr<SaveFolder> OpenFolder(const FilePath& path) override {
+        if (hold_) {
+            hold_();
+        }
         std::unique_ptr<SaveFolder> folder = inner_->OpenFolder(path);
         if (!folder) {
             return nullptr;
@@ -185,6 +191,9 @@ public:
     }
     std::optional<WholeFile> ReadWhole(const FilePath& path,
                                        const ReadProgress& progress) override {
+        if (hold_) {
+            hold_();
+        }
         return inner_->ReadWhole(path, progress);
     }
     std::optional<FileIdentity> CurrentIdentity(const FilePath& path) override {
@@ -204,6 +213,7 @@ public:
 private:
     std::unique_ptr<FileSystem> inner_;
     SaveStepHook hook_;
+    std::function<void()> hold_;
 };
 
 } // namespace FaultySteps

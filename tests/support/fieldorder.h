@@ -45,7 +45,7 @@ inline std::vector<std::string> Values(const TForm1& form) {
     std::vector<std::string> values;
     for (const char* name : kNames) {
         if (const auto* edit = form.findChild<Edit*>(name)) {
-            values.push_back(edit->Text());
+            values.push_back(edit->Bytes());
         } else {
             values.push_back(std::to_string(form.findChild<ComboBox*>(name)->ItemIndex()));
         }

@@ -3,6 +3,7 @@
 // of shown, and lines loaded from a text through the real load action.
 
 #include "app/form1.h"
+#include "app/startup.h"
 #include "tests/support/faultysteps.h"
 #include "tests/support/files.h"
 #include "tests/support/scripteddialog.h"

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <new>
 #include <thread>
 
@@ -23,6 +24,13 @@ using namespace Tallyforge;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Work that reports no progress and cannot be stopped: the bar only moves to show it is alive.
+void RunWhileBusy(const QString& what, const std::function<void()>& work,
+                  std::chrono::milliseconds patience = 1000ms) {
+    RunWithProgress(
+        what, [&work](BusyProgress&) { work(); }, Stoppable::No, patience);
+}
 
 QWidget* VisibleProgress() {
     for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -241,7 +249,6 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&edit));
         BeepCounter beeps;
         std::atomic<bool> given{false};
-        SetBusyWorkGate([&] { WaitFor([&] { return given.load(); }); });
         QTimer::singleShot(0, &edit, [&] {
             QTest::keyClicks(&edit, "ab");
             QTest::mouseClick(&edit, Qt::LeftButton);
@@ -249,8 +256,7 @@ private slots:
             given = true;
         });
         RunWhileBusy(
-            "Loading items.txt", [] {}, 10s);
-        SetBusyWorkGate(nullptr);
+            "Loading items.txt", [&] { WaitFor([&] { return given.load(); }); }, 10s);
         QVERIFY(given);
         QCOMPARE(edit.text(), QString());
         QCOMPARE(beeps.count, 3); // two keys and one click

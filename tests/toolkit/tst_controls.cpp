@@ -91,10 +91,10 @@ private slots:
 
     // ---- edits
     void editProgramSetNotifiesOnlyOnADifference() {
-        edit_->SetText("abc");
-        edit_->SetText("abc");
-        edit_->SetText("ABC");
-        edit_->SetText("");
+        edit_->SetBytes("abc");
+        edit_->SetBytes("abc");
+        edit_->SetBytes("ABC");
+        edit_->SetBytes("");
         QCOMPARE(log_, QStringList({"change:abc", "change:ABC", "change:"}));
     }
 
@@ -109,20 +109,20 @@ private slots:
         QTest::keyClick(edit_, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(log_, QStringList({"change:a", "change:ab", "change:a", "change:ab",
                                     "change:", "change:xy"}));
-        QCOMPARE(edit_->Text(), std::string("xy"));
+        QCOMPARE(edit_->Bytes(), std::string("xy"));
     }
 
     void editBytesMapOneToOne() {
         const std::string bytes = "\x01\x7f\x80\xe9\xff";
-        edit_->SetText(bytes);
-        QCOMPARE(edit_->Text(), bytes);
+        edit_->SetBytes(bytes);
+        QCOMPARE(edit_->Bytes(), bytes);
         edit_->setFocus();
         edit_->selectAll();
         QTest::keyClicks(edit_, "a");
         QKeyEvent cyrillic(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier,
                            QString(QChar(0x416)));
         QApplication::sendEvent(edit_, &cyrillic); // a letter that has no byte: refused
-        QCOMPARE(edit_->Text(), std::string("a"));
+        QCOMPARE(edit_->Bytes(), std::string("a"));
         QCOMPARE(edit_->text(), QString("a"));
         QCOMPARE(log_.size(),
                  2); // the program set, the typed "a": the refused letter notifies nothing
@@ -157,8 +157,8 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, changes);
         edit_->SetUserMaxLength(24);
-        edit_->SetText(program.toStdString());
-        QCOMPARE(QString::fromStdString(edit_->Text()), program);
+        edit_->SetBytes(program.toStdString());
+        QCOMPARE(QString::fromStdString(edit_->Bytes()), program);
         log_.clear();
         QApplication::clipboard()->setText(QString(25, 'p'));
         edit_->setFocus();
@@ -172,7 +172,7 @@ private slots:
                 QTest::keyClicks(edit_, QString(key));
             }
         }
-        QCOMPARE(QString::fromStdString(edit_->Text()), expected);
+        QCOMPARE(QString::fromStdString(edit_->Bytes()), expected);
         QCOMPARE(log_.size(), changes);
     }
 
@@ -225,13 +225,13 @@ private slots:
         QTest::keyClicks(edit_, "x");
         SetErrorReportDisplay(nullptr);
         QCOMPARE(reports, std::vector<std::string>({"'x' is not a valid integer value."}));
-        QCOMPARE(edit_->Text(), std::string("x"));
+        QCOMPARE(edit_->Bytes(), std::string("x"));
     }
 
     void aFailingProgramSetReachesTheCaller() {
         edit_->OnChange = [](QObject*) { throw EConvertError("boom"); };
-        QVERIFY_THROWS_EXCEPTION(EConvertError, edit_->SetText("y"));
-        QCOMPARE(edit_->Text(), std::string("y")); // the change itself stays
+        QVERIFY_THROWS_EXCEPTION(EConvertError, edit_->SetBytes("y"));
+        QCOMPARE(edit_->Bytes(), std::string("y")); // the change itself stays
     }
 
     // ---- drop-downs

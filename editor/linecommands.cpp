@@ -1,0 +1,167 @@
+#include "editor/linecommands.h"
+
+#include "core/exceptions.h"
+#include "record/inttext.h"
+#include "record/itemid.h"
+#include "toolkit/beep.h"
+#include "toolkit/bytes.h"
+#include "toolkit/digitsprompt.h"
+#include "toolkit/question.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Tallyforge {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How many characters of a line the question before its removal quotes.
+constexpr int kQuotedCharacters = 60;
+
+// The selected line; none when no line is selected.
+std::optional<std::size_t> Selected(const ListBox& list) {
+    const int index = list.ItemIndex();
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(index);
+}
+
+// Removes line `index`. The line to select then: the one that took its place (the last, when it
+// was the last), or with `selectBefore` the one before it; none when no line is left.
+std::optional<std::size_t> RemoveLine(ListBox& list, std::size_t index, bool selectBefore) {
+    list.DeleteLine(index);
+    if (list.Count() == 0) {
+        return std::nullopt;
+    }
+    const std::size_t wanted = selectBefore && index > 0 ? index - 1 : index;
+    return std::min(wanted, list.Count() - 1);
+}
+
+// What a step of the history did to the list: whether there was one (`acted`), and the line to
+// select then; none when no line is left.
+struct HistoryMove {
+    bool acted = false;
+    std::optional<std::size_t> select;
+};
+
+// A step of the history applied to the list, taken back (`undo`) or done again: the line it
+// changed is the one to select; an insertion taken back selects the line before it.
+HistoryMove Applied(ListBox& list, const std::optional<EditHistory::Change>& change, bool undo) {
+    using Kind = EditHistory::Change::Kind;
+    if (!change) {
+        return {};
+    }
+    const std::size_t index = change->index;
+    if (change->kind == Kind::Replace) {
+        list.ReplaceLine(index, undo ? change->before : change->after);
+        return {true, index};
+    }
+    if ((change->kind == Kind::Insert) != undo) {
+        list.InsertLine(index, undo ? change->before : change->after);
+        return {true, index};
+    }
+    return {true, RemoveLine(list, index, undo)};
+}
+
+// The line a change left to select is selected and shown; with none left the editor is blank.
+void ShowAfterChange(const EditorControls& controls, EditorState& state,
+                     std::optional<std::size_t> select) {
+    if (select) {
+        SelectLine(controls, state, *select);
+        return;
+    }
+    ShowNoLine(controls);
+}
+
+void ShowHistoryMove(const EditorControls& controls, EditorState& state, const HistoryMove& move) {
+    if (!move.acted) {
+        Beep(); // nothing to take back, or to do again
+        return;
+    }
+    ShowAfterChange(controls, state, move.select);
+}
+
+std::size_t InsertLineAt(const EditorControls& controls, EditorState& state, std::size_t index,
+                         std::string text) {
+    state.history.RecordInsert(index, text);
+    controls.list->InsertLine(index, std::move(text));
+    return index;
+}
+
+std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorState& state,
+                                        std::size_t index) {
+    state.history.RecordDelete(index, std::string(controls.list->Line(index)));
+    return RemoveLine(*controls.list, index, false);
+}
+
+} // namespace
+
+void InsertNewLine(const EditorControls& controls, EditorState& state) {
+    const std::optional<std::size_t> selected = Selected(*controls.list);
+    const std::size_t at = selected ? *selected + 1 : controls.list->Count();
+    SelectLine(controls, state, InsertLineAt(controls, state, at, std::string()));
+}
+
+void DuplicateSelectedLine(const EditorControls& controls, EditorState& state) {
+    const std::optional<std::size_t> selected = Selected(*controls.list);
+    if (!selected) {
+        return;
+    }
+    SelectLine(
+        controls, state,
+        InsertLineAt(controls, state, *selected + 1, std::string(controls.list->Line(*selected))));
+}
+
+void DeleteSelectedLine(const EditorControls& controls, EditorState& state) {
+    const std::optional<std::size_t> selected = Selected(*controls.list);
+    if (!selected) {
+        return;
+    }
+    // Enough bytes for the quoted characters even where each takes two.
+    const std::string_view line = controls.list->Line(*selected);
+    const QString quoted =
+        ToQt(line.substr(0, std::min<std::size_t>(line.size(), 2 * kQuotedCharacters)))
+            .left(kQuotedCharacters);
+    if (!AskYesNo(u"Delete line %1: %2?"_s.arg(QString::number(*selected + 1), quoted))) {
+        return;
+    }
+    ShowAfterChange(controls, state, DeleteLineAt(controls, state, *selected));
+}
+
+void GoToItemId(const EditorControls& controls, EditorState& state) {
+    const ListBox& list = *controls.list;
+    std::optional<std::size_t> found;
+    const auto check = [&list, &found](const QString& digits) -> std::optional<QString> {
+        found.reset();
+        try {
+            const std::int32_t id = TextToInt(FromQt(digits));
+            found = FindItemId(
+                list.Count(), [&list](std::size_t i) { return list.Line(i); }, id);
+        } catch (const EConvertError&) {
+            // More than any ID can hold: no item has it.
+        }
+        if (!found) {
+            return u"No item has ID %1"_s.arg(digits);
+        }
+        return std::nullopt;
+    };
+    if (!AskDigits(u"Go to Item ID"_s, u"&Item ID:"_s, check) || !found) {
+        return;
+    }
+    SelectLine(controls, state, *found);
+}
+
+void UndoChange(const EditorControls& controls, EditorState& state) {
+    ShowHistoryMove(controls, state, Applied(*controls.list, state.history.Undo(), true));
+}
+
+void RedoChange(const EditorControls& controls, EditorState& state) {
+    ShowHistoryMove(controls, state, Applied(*controls.list, state.history.Redo(), false));
+}
+
+} // namespace Tallyforge
