@@ -7,6 +7,7 @@
 #include "flags/flagboxes.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
+#include "toolkit/dispatch.h"
 #include "toolkit/edit.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/listbox.h"
@@ -140,6 +141,8 @@ private:
     void BuildControls();
     void BuildClassBoxes();
     void BuildPlaceBoxes();
+    // The handler as a control or an action runs it.
+    Notify Handler(void (TForm1::*handler)(QObject*));
     void BindHandlers();
     void ChainTabOrder();
     void Anchor(QSize client);
