@@ -1,6 +1,7 @@
-// The Edit menu of the main window: finding a line by a text or an item by its ID, and adding,
-// copying and removing lines. A line these select is selected as a click selects it: the
-// selection handler runs, with what it does to the line.
+// The Edit menu of the main window, its actions and keys, and its handlers: undo and redo,
+// finding a line by a text (the find window) or an item by its ID, and adding, copying and
+// removing lines (editor/linecommands.h). A line these select is selected as a click selects it:
+// the selection handler runs, with what it does to the line.
 
 #include "app/findwindow.h"
 #include "app/form1.h"
