@@ -6,6 +6,7 @@
 #include "app/findwindow.h"
 #include "app/form1.h"
 
+#include "editor/linecommands.h"
 #include "toolkit/editkeys.h"
 
 #include <QAction>

@@ -1,8 +1,9 @@
 #pragma once
-// The main window: every control of the editor and every handler of the program. The handlers
-// are short; the work happens in editor/ and flags/, which receive the controls they touch.
+// The main window: every control of the editor and every handler of the program. The window
+// builds the controls and routes each action and control event to its handler; the handlers are
+// short, and the work happens in editor/, flags/ and the find window, which receive the controls
+// they touch.
 
-#include "editor/linecommands.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "toolkit/checkbox.h"
@@ -97,7 +98,7 @@ public:
     std::unique_ptr<FileDialog> OpenDialog1;
     std::unique_ptr<FileDialog> SaveDialog1;
 
-    // Handlers: each takes the sender, which it does not use.
+    // Handlers: each takes the sender, the action or control whose event runs it.
     void Exit1Click(QObject* Sender);
     void ActionLoadDBExecute(QObject* Sender);
     void FormCreate(QObject* Sender);
