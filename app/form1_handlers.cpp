@@ -51,8 +51,9 @@ Notify TForm1::Handler(void (TForm1::*handler)(QObject*)) {
     return [this, handler](QObject* sender) { (this->*handler)(sender); };
 }
 
-// Every handler is bound the same way: an action or a control runs it for its event through
-// dispatch, with itself as the sender.
+// Every handler is bound the same way, as a Notify: a control runs it for its events, and
+// BindAction for an action's trigger; what the user does reaches it through dispatch, with the
+// action or control as the sender.
 void TForm1::BindHandlers() {
     BindAction(ActionLoadDB, Handler(&TForm1::ActionLoadDBExecute));
     BindAction(ActionSaveDB, Handler(&TForm1::ActionSaveDBExecute));
