@@ -1,13 +1,15 @@
 #pragma once
-// The main window: every control of the editor and every handler of the program. The handlers
-// are short; the work happens in editor/ and flags/, which receive the controls they touch.
+// The main window: every control of the editor and every handler of the program. The window
+// builds the controls and routes each action and control event to its handler; the handlers are
+// short, and the work happens in editor/, flags/ and the find window, which receive the controls
+// they touch.
 
-#include "editor/linecommands.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "itemdb/savesteps.h"
 #include "toolkit/checkbox.h"
 #include "toolkit/combobox.h"
+#include "toolkit/dispatch.h"
 #include "toolkit/edit.h"
 #include "toolkit/filedialog.h"
 #include "toolkit/listbox.h"
@@ -100,7 +102,7 @@ public:
     std::unique_ptr<FileDialog> SaveDialog1;
     FileSystem& files_;
 
-    // Handlers: each takes the sender, which it does not use.
+    // Handlers: each takes the sender, the action or control whose event runs it.
     void Exit1Click(QObject* Sender);
     void ActionLoadDBExecute(QObject* Sender);
     void FormCreate(QObject* Sender);
@@ -144,6 +146,8 @@ private:
     void BuildControls();
     void BuildClassBoxes();
     void BuildPlaceBoxes();
+    // The handler as a control or an action runs it.
+    Notify Handler(void (TForm1::*handler)(QObject*));
     void BindHandlers();
     void ChainTabOrder();
     void Anchor(QSize client);

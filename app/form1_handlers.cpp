@@ -48,30 +48,41 @@ EditorControls TForm1::MakeEditorControls() {
             CBI_CHECKALL};
 }
 
+Notify TForm1::Handler(void (TForm1::*handler)(QObject*)) {
+    return [this, handler](QObject* sender) { (this->*handler)(sender); };
+}
+
+// Every handler is bound the same way, as a Notify: a control runs it for its events, and
+// BindAction for an action's trigger; what the user does reaches it through dispatch, with the
+// action or control as the sender.
 void TForm1::BindHandlers() {
-    auto bind = [this](void (TForm1::*handler)(QObject*)) {
-        return [this, handler](QObject* sender) { (this->*handler)(sender); };
-    };
-    connect(ActionLoadDB, &QAction::triggered, this,
-            [this] { Dispatch([this] { ActionLoadDBExecute(ActionLoadDB); }); });
-    connect(ActionSaveDB, &QAction::triggered, this,
-            [this] { Dispatch([this] { ActionSaveDBExecute(ActionSaveDB); }); });
-    connect(Exit1, &QAction::triggered, this, [this] { Dispatch([this] { Exit1Click(Exit1); }); });
+    BindAction(ActionLoadDB, Handler(&TForm1::ActionLoadDBExecute));
+    BindAction(ActionSaveDB, Handler(&TForm1::ActionSaveDBExecute));
+    BindAction(Exit1, Handler(&TForm1::Exit1Click));
+    BindAction(ActionUndo, Handler(&TForm1::ActionUndoExecute));
+    BindAction(ActionRedo, Handler(&TForm1::ActionRedoExecute));
+    BindAction(ActionFind, Handler(&TForm1::ActionFindExecute));
+    BindAction(ActionFindNext, Handler(&TForm1::ActionFindNextExecute));
+    BindAction(ActionFindPrevious, Handler(&TForm1::ActionFindPreviousExecute));
+    BindAction(ActionGoToItemId, Handler(&TForm1::ActionGoToItemIdExecute));
+    BindAction(ActionInsertLine, Handler(&TForm1::ActionInsertLineExecute));
+    BindAction(ActionDuplicateLine, Handler(&TForm1::ActionDuplicateLineExecute));
+    BindAction(ActionDeleteLine, Handler(&TForm1::ActionDeleteLineExecute));
 
     editor_ = MakeEditorControls();
-    ListBoxI->OnClick = bind(&TForm1::ListBoxIClick);
+    ListBoxI->OnClick = Handler(&TForm1::ListBoxIClick);
     for (const FieldControl& field : editor_.fields) {
-        field.Bind(bind(&TForm1::UpdateLineClick));
+        field.Bind(Handler(&TForm1::UpdateLineClick));
     }
-    LEI_ITEM->OnChange = bind(&TForm1::LEI_ITEMChange);
-    LEI_ITEM->OnExit = bind(&TForm1::LEI_ITEMExit);
-    LEI_LOC->OnExit = bind(&TForm1::LEI_LOCChange);
+    LEI_ITEM->OnChange = Handler(&TForm1::LEI_ITEMChange);
+    LEI_ITEM->OnExit = Handler(&TForm1::LEI_ITEMExit);
+    LEI_LOC->OnExit = Handler(&TForm1::LEI_LOCChange);
     for (CheckBox* box : CBI_Class) {
-        box->OnClick = bind(&TForm1::CBI_ClassClick);
+        box->OnClick = Handler(&TForm1::CBI_ClassClick);
     }
-    CBI_CHECKALL->OnClick = bind(&TForm1::CBI_CHECKALLClick);
+    CBI_CHECKALL->OnClick = Handler(&TForm1::CBI_CHECKALLClick);
     for (CheckBox* box : CBI_Place) {
-        box->OnClick = bind(&TForm1::EquipLocToIntClick);
+        box->OnClick = Handler(&TForm1::EquipLocToIntClick);
     }
     // The upper-flag boxes only display the Upper value: no handler.
 }

@@ -3,6 +3,8 @@
 #include "core/exceptions.h"
 #include "toolkit/errorreport.h"
 
+#include <QAction>
+
 #include <new>
 
 namespace Tallyforge {
@@ -27,6 +29,11 @@ void DispatchNotify(const Notify& notify, QObject* sender) noexcept {
     if (notify) {
         Dispatch([&] { notify(sender); });
     }
+}
+
+void BindAction(QAction* action, Notify notify) {
+    QObject::connect(action, &QAction::triggered, action,
+                     [action, notify = std::move(notify)] { DispatchNotify(notify, action); });
 }
 
 } // namespace Tallyforge

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <functional>
 
+class QAction;
+
 namespace Tallyforge {
 
 // A handler bound to a control event; the sender is the control.
@@ -15,5 +17,9 @@ void Dispatch(const std::function<void()>& handler) noexcept;
 
 // Runs a bound handler for a user event, when one is bound.
 void DispatchNotify(const Notify& notify, QObject* sender) noexcept;
+
+// Binds a handler to an action (a menu entry or a key) as a control's event is bound: each
+// trigger runs it through DispatchNotify, the action as the sender.
+void BindAction(QAction* action, Notify notify);
 
 } // namespace Tallyforge

@@ -1,11 +1,12 @@
-// The Edit menu of the main window: finding a line by a text or an item by its ID, and adding,
-// copying and removing lines. A line these select is selected as a click selects it: the
-// selection handler runs, with what it does to the line.
+// The Edit menu of the main window, its actions and keys, and its handlers: undo and redo,
+// finding a line by a text (the find window) or an item by its ID, and adding, copying and
+// removing lines (editor/linecommands.h). A line these select is selected as a click selects it:
+// the selection handler runs, with what it does to the line.
 
 #include "app/findwindow.h"
 #include "app/form1.h"
 
-#include "toolkit/dispatch.h"
+#include "editor/linecommands.h"
 #include "toolkit/editkeys.h"
 
 #include <QAction>
@@ -66,20 +67,6 @@ void TForm1::BuildEditMenu() {
     FindWindow1 = new FindWindow(
         this, *ListBoxI, [this](std::size_t index) { SelectLine(editor_, editorState_, index); });
     FindWindow1->UseActions(ActionFindNext, ActionFindPrevious);
-
-    const auto run = [this](QAction* action, void (TForm1::*handler)(QObject*)) {
-        connect(action, &QAction::triggered, this,
-                [this, action, handler] { Dispatch([&] { (this->*handler)(action); }); });
-    };
-    run(ActionUndo, &TForm1::ActionUndoExecute);
-    run(ActionRedo, &TForm1::ActionRedoExecute);
-    run(ActionFind, &TForm1::ActionFindExecute);
-    run(ActionFindNext, &TForm1::ActionFindNextExecute);
-    run(ActionFindPrevious, &TForm1::ActionFindPreviousExecute);
-    run(ActionGoToItemId, &TForm1::ActionGoToItemIdExecute);
-    run(ActionInsertLine, &TForm1::ActionInsertLineExecute);
-    run(ActionDuplicateLine, &TForm1::ActionDuplicateLineExecute);
-    run(ActionDeleteLine, &TForm1::ActionDeleteLineExecute);
 }
 
 void TForm1::ActionUndoExecute(QObject*) {
