@@ -18,6 +18,7 @@
 #include "itemdb/leftovernames.h"
 #include "itemdb/posixattributes.h"
 #include "itemdb/posixfile.h"
+#include "itemdb/savefileof.h"
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -856,26 +857,11 @@ private:
 
 // --- The files of the save, each of its kind, over a PosixFile.
 
-template <class Kind> class PosixFileOf : public Kind {
-public:
-    PosixFileOf(std::unique_ptr<PosixFile> file, PosixSaveFolder& folder)
-        : file_(std::move(file)), folder_(folder) {}
-
-    bool Write(const char* bytes, std::size_t size) override { return file_->Write(bytes, size); }
-    bool Rewind() override { return file_->Rewind(); }
-    bool Finish() override { return file_->Finish(); }
-    std::optional<FileIdentity> Identity() override {
-        return file_->Identity(folder_.Choice().wholeSecondTimes);
-    }
-
-protected:
-    std::unique_ptr<PosixFile> file_;
-    PosixSaveFolder& folder_;
-};
+template <class Kind> using PosixFileOf = SaveFileOf<Kind, PosixFile, PosixSaveFolder>;
 
 class PosixNewText final : public PosixFileOf<NewTextFile> {
 public:
-    using PosixFileOf::PosixFileOf;
+    using SaveFileOf::SaveFileOf;
     bool KeepsAll() override { return folder_.TakeOverInto(*file_); }
     bool TakeOverStatus() override { return folder_.TakeOverInto(*file_); }
     Placed PutInPlace() override { return folder_.PutInPlace(*file_); }
@@ -883,7 +869,7 @@ public:
 
 class PosixTarget final : public PosixFileOf<TargetFile> {
 public:
-    using PosixFileOf::PosixFileOf;
+    using SaveFileOf::SaveFileOf;
     std::optional<ByteBuffer> ReadAll() override { return folder_.ReadTarget(*file_); }
     bool RoomFor(std::uint64_t newSize, std::uint64_t backupSize) override {
         return folder_.RoomFor(*file_, newSize, backupSize);
@@ -892,7 +878,7 @@ public:
 
 class PosixBackupFile final : public PosixFileOf<BackupFile> {
 public:
-    using PosixFileOf::PosixFileOf;
+    using SaveFileOf::SaveFileOf;
     std::unique_ptr<NamedBackup> TakeName() override { return folder_.NameBackup(*file_); }
 };
 

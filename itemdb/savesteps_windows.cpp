@@ -10,6 +10,7 @@
 #include "itemdb/contentdigest.h"
 #include "itemdb/fileerrors.h"
 #include "itemdb/leftovernames.h"
+#include "itemdb/savefileof.h"
 #include "itemdb/windowsfile.h"
 
 #include <QString>
@@ -631,26 +632,11 @@ private:
 
 // --- The files of the save, each of its kind, over a WindowsFile.
 
-template <class Kind> class WindowsFileOf : public Kind {
-public:
-    WindowsFileOf(std::unique_ptr<WindowsFile> file, WindowsSaveFolder& folder)
-        : file_(std::move(file)), folder_(folder) {}
-
-    bool Write(const char* bytes, std::size_t size) override { return file_->Write(bytes, size); }
-    bool Rewind() override { return file_->Rewind(); }
-    bool Finish() override { return file_->Finish(); }
-    std::optional<FileIdentity> Identity() override {
-        return file_->Identity(folder_.Choice().wholeSecondTimes);
-    }
-
-protected:
-    std::unique_ptr<WindowsFile> file_;
-    WindowsSaveFolder& folder_;
-};
+template <class Kind> using WindowsFileOf = SaveFileOf<Kind, WindowsFile, WindowsSaveFolder>;
 
 class WindowsNewText final : public WindowsFileOf<NewTextFile> {
 public:
-    using WindowsFileOf::WindowsFileOf;
+    using SaveFileOf::SaveFileOf;
     // ReplaceFileW carries the access list and attributes over itself, and they were given to
     // the file when it was made (see CreateNewText).
     bool KeepsAll() override { return true; }
@@ -660,7 +646,7 @@ public:
 
 class WindowsTarget final : public WindowsFileOf<TargetFile> {
 public:
-    using WindowsFileOf::WindowsFileOf;
+    using SaveFileOf::SaveFileOf;
     std::optional<ByteBuffer> ReadAll() override { return ReadToEnd(file_->Handle()); }
     bool RoomFor(std::uint64_t newSize, std::uint64_t backupSize) override {
         return folder_.RoomFor(*file_, newSize, backupSize);
@@ -669,7 +655,7 @@ public:
 
 class WindowsBackupFile final : public WindowsFileOf<BackupFile> {
 public:
-    using WindowsFileOf::WindowsFileOf;
+    using SaveFileOf::SaveFileOf;
     std::unique_ptr<NamedBackup> TakeName() override { return folder_.NameBackup(*file_); }
 };
 
