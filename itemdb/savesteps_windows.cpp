@@ -240,10 +240,11 @@ std::wstring BackupWritingName(const std::wstring& name, const std::wstring& mar
 }
 
 // %LOCALAPPDATA%\Tallyforge\backups, made where missing: under the user's own profile, so only
-// the user (and administrators) may read it. Empty when it cannot be had; `foreign` set when, for
-// an elevated program, a part of its path is a link of another user.
-std::wstring UserBackupsFolder(bool make, bool& foreign) {
-    foreign = false;
+// the user (and administrators) may read it. Empty when it cannot be had; `foreign` is then the
+// folder's path when it is a link, or, for an elevated program, a part of its path is a link of
+// another user.
+std::wstring UserBackupsFolder(bool make, std::wstring& foreign) {
+    foreign.clear();
     wchar_t base[MAX_PATH];
     const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
     if (size == 0 || size >= MAX_PATH) {
@@ -252,7 +253,7 @@ std::wstring UserBackupsFolder(bool make, bool& foreign) {
     const std::wstring program = std::wstring(base) + L"\\Tallyforge";
     const std::wstring backups = program + L"\\backups";
     if (PathHasLinkOfAnotherUser(backups)) {
-        foreign = true;
+        foreign = backups;
         return std::wstring();
     }
     if (make) {
@@ -262,7 +263,10 @@ std::wstring UserBackupsFolder(bool make, bool& foreign) {
     const DWORD attributes = GetFileAttributesW(backups.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        foreign = attributes != INVALID_FILE_ATTRIBUTES;
+        if (attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            foreign = backups;
+        }
         return std::wstring();
     }
     return backups + L'\\';
@@ -460,14 +464,10 @@ public:
     }
 
     std::optional<FilePath> ForeignBackupsFolder() const override {
-        if (!backupsForeign_) {
+        if (foreignBackups_.empty()) {
             return std::nullopt;
         }
-        wchar_t base[MAX_PATH];
-        const DWORD size = GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
-        return FromWide(size == 0 || size >= MAX_PATH
-                            ? std::wstring()
-                            : std::wstring(base) + L"\\Tallyforge\\backups");
+        return FromWide(foreignBackups_);
     }
 
     void RemoveLeftNewText() override {
@@ -627,7 +627,7 @@ private:
     HANDLE inPlace_ = INVALID_HANDLE_VALUE; // the target, open to be written in place
     BackupPlace backupPlace_ = BackupPlace::BesideTheFile;
     std::wstring userFolder_;
-    bool backupsForeign_ = false;
+    std::wstring foreignBackups_; // the user's backups folder, when refused as another user's
 };
 
 // --- The files of the save, each of its kind, over a WindowsFile.
@@ -700,7 +700,7 @@ std::unique_ptr<BackupFile> WindowsSaveFolder::CreateBackup(BackupPlace place) {
     backupPlace_ = place;
     std::wstring folder = where_.folder;
     if (place == BackupPlace::UserFolder) {
-        userFolder_ = UserBackupsFolder(true, backupsForeign_);
+        userFolder_ = UserBackupsFolder(true, foreignBackups_);
         if (userFolder_.empty()) {
             return nullptr;
         }
@@ -805,7 +805,7 @@ public:
         if (const auto beside = FindNumbered(where.folder, BackupName(where.name, {}))) {
             return FromWide(*beside);
         }
-        bool foreign = false;
+        std::wstring foreign;
         const std::wstring users = UserBackupsFolder(false, foreign);
         if (!users.empty()) {
             const std::wstring name = BackupName(where.name, MarkOf(BackupPlace::UserFolder, file));
