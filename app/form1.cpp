@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <array>
@@ -219,6 +220,7 @@ TForm1::TForm1(std::unique_ptr<FileDialog> openDialog, std::unique_ptr<FileDialo
     ChainTabOrder();
     move(226, 122);
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setMinimumSize(size());
 }
 
 TForm1::~TForm1() = default;
@@ -242,9 +244,18 @@ void TForm1::BuildMenu() {
 }
 
 void TForm1::BuildControls() {
-    auto* client = new ClientArea(this);
+    // Every control shows at the form's own size, which is the least the window takes; on a
+    // screen too small for it the form scrolls rather than losing its lower or right part.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName("FormScroller");
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setFocusPolicy(Qt::NoFocus); // Tab walks the controls, never the frame around them
+    auto* client = new ClientArea;
     client->setObjectName("ClientArea");
-    setCentralWidget(client);
+    client->setMinimumSize(kClientWidth, kClientHeight);
+    scroller->setWidget(client);
+    setCentralWidget(scroller);
 
     // Created in tab order, so that the natural focus chain already matches it.
     ListBoxI = new ListBox(client, u"ListBoxI"_s);

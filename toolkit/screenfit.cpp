@@ -41,6 +41,8 @@ bool Fit(QWidget* window) {
         return false;
     }
     const QMargins margins = FrameMargins(window);
+    // The window's least size gives way to a smaller screen: its content scrolls there.
+    window->setMinimumSize(window->minimumSize().boundedTo(fitted.size().shrunkBy(margins)));
     window->resize(fitted.size().shrunkBy(margins));
     window->move(fitted.topLeft()); // a window's position is that of its frame
     return true;

@@ -15,7 +15,8 @@ namespace Tallyforge {
 QRect FitInto(const QRect& frame, const QRect& available);
 
 // Fits a top-level window into the available area of the screen its position lies on, keeping
-// its designed position and size where they fit. Call it before the window is shown; where the
+// its designed position and size where they fit; a least size larger than the area is lowered
+// to it. Call it before the window is shown; where the
 // platform learns the frame only once the window is mapped (X11 window managers), the window is
 // fitted once more when its frame is first known.
 void FitOnScreen(QWidget* window);

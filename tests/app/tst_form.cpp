@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest>
@@ -228,7 +230,7 @@ private slots:
         QCOMPARE(form.objectName(), QString("Form1"));
         QCOMPARE(form.windowTitle(), QString(kMainWindowCaption));
         QCOMPARE(form.pos(), QPoint(226, 122)); // the outer frame's corner
-        QCOMPARE(form.centralWidget()->size(), QSize(630, 485));
+        QCOMPARE(clientArea(form)->size(), QSize(630, 485));
         QCOMPARE(form.centralWidget()->y(), form.menuBar()->geometry().bottom() + 1);
         QCOMPARE(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
         QVERIFY(!(form.windowFlags() & Qt::MSWindowsFixedSizeDialogHint));
@@ -276,7 +278,7 @@ private slots:
         TForm1& form = *shown_->form;
         QWidget* widget = childNamed(form, control->name);
         QWidget* parent =
-            *control->parent == '\0' ? form.centralWidget() : childNamed(form, control->parent);
+            *control->parent == '\0' ? clientArea(form) : childNamed(form, control->parent);
         QCOMPARE(widget->parentWidget(), parent);
         QCOMPARE(widget->pos(), QPoint(control->left, control->top));
         QVERIFY(widget->isVisible());
@@ -442,6 +444,7 @@ private slots:
         QTest::newRow("wider") << 100 << 0;
         QTest::newRow("taller") << 0 << 60;
         QTest::newRow("wider and taller") << 37 << 81;
+        // The form's own size is the least the window takes: every control stays in sight.
         QTest::newRow("narrower and lower") << -50 << -40;
     }
     void resizeAnchors() {
@@ -450,12 +453,15 @@ private slots:
         FormFixture f;
         QVERIFY(f.show());
         TForm1& form = *f.form;
+        const int grownW = std::max(dw, 0);
+        const int grownH = std::max(dh, 0);
         std::map<QString, QRect> expected = geometries(form);
-        expected["ListBoxI"] = QRect(456, 32, 169 + dw, 445 + dh);
-        expected["LEI_ITEM"] = QRect(88, 0, 537 + dw, 21); // its label keeps its place
+        expected["ListBoxI"] = QRect(456, 32, 169 + grownW, 445 + grownH);
+        expected["LEI_ITEM"] = QRect(88, 0, 537 + grownW, 21); // its label keeps its place
 
         form.resize(form.width() + dw, form.height() + dh);
-        QTRY_COMPARE(form.centralWidget()->size(), QSize(630 + dw, 485 + dh));
+        QTRY_COMPARE(clientArea(form)->size(), QSize(630 + grownW, 485 + grownH));
+        QTRY_COMPARE(form.centralWidget()->size(), QSize(630 + grownW, 485 + grownH));
 
         std::map<QString, QRect> wrong;
         for (const auto& [name, rect] : geometries(form)) {
@@ -464,6 +470,26 @@ private slots:
             }
         }
         QVERIFY2(wrong.empty(), describe(wrong).constData());
+    }
+
+    // Where the screen is smaller than the form (a high scale factor on a small screen), the
+    // window's least size gives way and the form scrolls: no control is cut off for good.
+    void smallScreenScrolls() {
+        FormFixture f;
+        QVERIFY(f.show());
+        TForm1& form = *f.form;
+        form.setMinimumSize(0, 0); // what fitting the window on such a screen does
+        form.resize(400, 300);
+        QTRY_COMPARE(form.size(), QSize(400, 300));
+        QCOMPARE(clientArea(form)->size(), QSize(630, 485));
+        auto* scroller = childNamed<QScrollArea>(form, QStringLiteral("FormScroller"));
+        QTRY_VERIFY(scroller->verticalScrollBar()->isVisible());
+        QTRY_VERIFY(scroller->horizontalScrollBar()->isVisible());
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+        const QPoint top = form.LEI_SCRIPT->mapTo(scroller->viewport(), QPoint(0, 0));
+        QVERIFY2(top.y() >= 0 &&
+                     top.y() + form.LEI_SCRIPT->height() <= scroller->viewport()->height(),
+                 "the script row scrolls into sight");
     }
 
     // Which edits carry the 24-character limit: NAME and JNAME, not the others. What the limit

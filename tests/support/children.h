@@ -15,6 +15,11 @@ template <typename T = QWidget> T* childNamed(const QObject& parent, const QStri
     return child;
 }
 
+// The form's client area, the parent of its controls (it scrolls when the screen is too small).
+inline QWidget* clientArea(const QObject& form) {
+    return childNamed(form, QStringLiteral("ClientArea"));
+}
+
 // The label that names `control`: the one beside it whose buddy it is.
 inline QLabel* labelOf(const QWidget* control) {
     for (QLabel* label : control->parentWidget()->findChildren<QLabel*>()) {
