@@ -136,6 +136,9 @@ private:
     // Asks `question` when the item DB holds unsaved changes; true when the work may go on
     // (nothing to ask, saved, or discarded).
     bool MayDropChanges(const char* question);
+    // Saves the item DB to `path`, asking before it replaces another file there or another
+    // program's change; false when the user would rather choose another name.
+    bool SaveItemDbTo(const FilePath& path);
     EditorControls MakeEditorControls();
     FieldControls MakeFieldControls() const; // built from the layout tables, by field number
     UpperFlagBoxes MakeUpperFlagBoxes() const;
@@ -155,6 +158,8 @@ private:
     EditorControls editor_; // built once, with the window's controls
     EditorState editorState_;
     bool exiting_ = false; // Exit was chosen and agreed to: closing asks no more
+    // The item DB file this run loaded or last saved; a save over any other file asks first.
+    std::optional<FileIdentity> loadedFile_;
 };
 
 } // namespace Tallyforge

@@ -153,6 +153,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
         return;
     }
     ListBoxI->SetLines(std::move(loaded.lines));
+    loadedFile_ = loaded.identity;
     editorState_.history.Clear();
     ListBoxIClick(this);
     // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
@@ -170,18 +171,35 @@ void TForm1::ActionLoadDBExecute(QObject*) {
 }
 
 void TForm1::ActionSaveDBExecute(QObject*) {
-    if (!SaveDialog1->Execute()) {
-        return;
+    // The dialog proposes the name last saved, which may be another file than the one loaded:
+    // replacing that is asked, and No chooses again.
+    while (SaveDialog1->Execute()) {
+        if (SaveItemDbTo(SaveDialog1->FileName())) {
+            return;
+        }
     }
-    const FilePath path = SaveDialog1->FileName();
-    // Another program changed the file since it was loaded or saved here: its change is lost
-    // only if the user says so. Asked again should it change once more before the save.
+}
+
+bool TForm1::SaveItemDbTo(const FilePath& path) {
     SaveOptions options;
+    options.replaceOnly = Replaceable{loadedFile_, std::nullopt};
     for (;;) {
+        // Another file at the name (any file, when none was loaded) is replaced only if the user
+        // says so; asked again should another take its place before the save.
+        if (const std::optional<FileIdentity> other = OtherFileAt(files_, path, loadedFile_);
+            other && other != options.replaceOnly->agreed) {
+            if (!AskYesNo(QString::fromStdString(OtherFileQuestion(path)))) {
+                return false;
+            }
+            options.replaceOnly->agreed = other;
+            options.overwrite = other; // agreed to as it stands, changed or not
+        }
+        // Another program changed the file since it was loaded or saved here: its change is lost
+        // only if the user says so. Asked again should it change once more before the save.
         if (const std::optional<FileIdentity> changed = ChangedOnDisk(files_, path);
             changed && changed != options.overwrite) {
             if (!AskYesNo(QString::fromStdString(ChangedOnDiskQuestion(path)))) {
-                return;
+                return true;
             }
             options.overwrite = changed;
         }
@@ -189,20 +207,23 @@ void TForm1::ActionSaveDBExecute(QObject*) {
         // Cancel is heard until the new text is put in place; the file is then as it was, and
         // nothing is reported.
         SaveOutcome outcome = SaveOutcome::Saved;
+        std::optional<FileIdentity> saved;
         const bool done = RunWithProgress(
             BusyText("Saving", path.Shown()),
             [&](BusyProgress& progress) {
                 options.progress = [&progress](std::uint64_t written, std::uint64_t total) {
                     progress.Report(written, total);
                 };
+                options.saved = [&saved](const FileIdentity& file) { saved = file; };
                 outcome = WriteItemDbFile(files_, path, ListBoxI->Lines(), options);
             },
             Stoppable::Yes);
         if (done && outcome == SaveOutcome::Saved) {
             editorState_.history.MarkSaved();
+            loadedFile_ = saved;
         }
-        if (outcome != SaveOutcome::ChangedOnDisk) {
-            return;
+        if (outcome != SaveOutcome::ChangedOnDisk && outcome != SaveOutcome::AnotherFile) {
+            return true;
         }
     }
 }

@@ -57,7 +57,7 @@ int RunTallyforge(int argc, char** argv) {
         form1->show();
         QApplication::exec();
     } catch (const Exception& e) {
-        ShowErrorReport(e.Message(), e.Encoding());
+        ShowErrorReport(e);
     } catch (...) {
         ShowErrorReport(std::string());
     }

@@ -15,15 +15,22 @@ enum class MessageEncoding { CodePage, Utf8 };
 
 class Exception : public std::exception {
 public:
-    explicit Exception(std::string message, MessageEncoding encoding = MessageEncoding::CodePage)
-        : message_(std::move(message)), encoding_(encoding) {}
+    explicit Exception(std::string message, MessageEncoding encoding = MessageEncoding::CodePage,
+                       int systemError = 0)
+        : message_(std::move(message)), encoding_(encoding), systemError_(systemError) {}
     const std::string& Message() const noexcept { return message_; }
     MessageEncoding Encoding() const noexcept { return encoding_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
+    // The system's own error code for why the failure happened (errno; GetLastError on
+    // Windows), taken where it happened, on whatever thread; 0 when the system gave none. It
+    // travels as a number: the report turns it into the system's words.
+    int SystemError() const noexcept { return systemError_; }
+
 private:
     std::string message_;
     MessageEncoding encoding_;
+    int systemError_;
 };
 
 #define TF_EXCEPTION_CLASS(Name)                                                                   \

@@ -21,16 +21,18 @@ inline const char* AmbiguousNameNote() {
     return ": the name is not valid UTF-8, and more than one file matches it as shown";
 }
 
-inline EFOpenError CannotOpen(const FilePath& path) {
-    return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8);
+// `systemError` is the system's code for why (see Exception::SystemError); 0 when it gave none.
+inline EFOpenError CannotOpen(const FilePath& path, int systemError = 0) {
+    return EFOpenError("Cannot open file " + ShownPath(path), MessageEncoding::Utf8, systemError);
 }
 
-inline EFCreateError CannotCreate(const FilePath& path) {
-    return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8);
+inline EFCreateError CannotCreate(const FilePath& path, int systemError = 0) {
+    return EFCreateError("Cannot create file " + ShownPath(path), MessageEncoding::Utf8,
+                         systemError);
 }
 
-inline EWriteError StreamWriteError() {
-    return EWriteError("Stream write error");
+inline EWriteError StreamWriteError(int systemError = 0) {
+    return EWriteError("Stream write error", MessageEncoding::CodePage, systemError);
 }
 
 // A load that stopped at a NUL byte: the lines before it are in the list.
@@ -41,10 +43,10 @@ inline EReadError CutShortAtNul(const FilePath& path, std::size_t line) {
 }
 
 // The save failed and the old text could not be put back: it waits in the backup copy.
-inline EWriteError OldTextKeptIn(const FilePath& backup) {
+inline EWriteError OldTextKeptIn(const FilePath& backup, int systemError = 0) {
     return EWriteError("Stream write error: the file could not be put back; its old text is in " +
                            ShownPath(backup),
-                       MessageEncoding::Utf8);
+                       MessageEncoding::Utf8, systemError);
 }
 
 // The file would be written in place, and no complete copy of its old text can be made first,
@@ -107,6 +109,13 @@ inline EReadError LeftNewTextReport(const FilePath& path, const FilePath& leftov
 // The question before a save over a file that another program changed since it was loaded.
 inline std::string ChangedOnDiskQuestion(const FilePath& path) {
     return ShownPath(path) + " has changed on disk since it was loaded. Overwrite it?";
+}
+
+// The question before a save over a file that stands at the name chosen and is not the item DB
+// this run loaded or last saved (any file, when none was loaded).
+inline std::string OtherFileQuestion(const FilePath& path) {
+    return ShownPath(path) +
+           " already exists and is not the item DB that was loaded. Overwrite it?";
 }
 
 } // namespace Tallyforge

@@ -10,6 +10,7 @@
 #include "toolkit/filepath.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace Tallyforge {
@@ -24,6 +25,8 @@ struct LoadedItemDb {
     // else new text of its own beside it: the report gives the leftover's path. Raised, like
     // cutShort, once the list shows the lines.
     std::optional<EReadError> leftBackup;
+    // The file that was read: the item DB a later save may replace without asking.
+    FileIdentity identity;
 };
 
 // Reads the file into lines, up to its end whatever size it reports (files under /proc report
@@ -45,9 +48,28 @@ LoadedItemDb ReadItemDbFile(const FilePath& path, const ReadProgress& progress =
 // was, only its status changed (a chmod), is not changed.
 std::optional<FileIdentity> ChangedOnDisk(const FilePath& path);
 
+// The other file that stands at a path chosen for a save: the file there, when it is not
+// `loaded` (the item DB this run loaded or last saved, known by device and inode, so that each of
+// its names is the same file); empty when no file stands there or it is the loaded one. With
+// nothing loaded, any file there is another file.
+std::optional<FileIdentity> OtherFileAt(const FilePath& path,
+                                        const std::optional<FileIdentity>& loaded);
+
+// The files a save may replace without asking.
+struct Replaceable {
+    std::optional<FileIdentity> loaded; // the item DB loaded or last saved: any version of it
+    std::optional<FileIdentity> agreed; // another file the user agreed to replace, as it was then
+};
+
 struct SaveOptions {
     // A changed file (see ChangedOnDisk) that the user agreed to overwrite, as it was when asked.
     std::optional<FileIdentity> overwrite;
+    // When set, a file at the path that the save may not replace unasked (see Replaceable) is
+    // left as it is, and so is one that takes the name while the save writes a new file:
+    // SaveOutcome::AnotherFile. Unset, any file at the path is replaced.
+    std::optional<Replaceable> replaceOnly;
+    // Told which file now holds the text, once the save is done (on the thread that saves).
+    std::function<void(const FileIdentity&)> saved;
     // Told as the text goes out, with the bytes written so far and all there are to write; it
     // stops the save by throwing WorkStopped. It is heard only until the new text is put in
     // place: then the save completes.
@@ -62,6 +84,9 @@ enum class SaveOutcome {
     // Stopped through the progress call (WorkStopped): the file is exactly as a failed save
     // leaves it, and there is nothing to report.
     Cancelled,
+    // A file the options do not let the save replace stands at the path, or took the name while
+    // the new text was written: nothing was written to it.
+    AnotherFile,
 };
 
 // Writes every line followed by CR LF, and keeps all else the file had: its other names (hard

@@ -40,7 +40,7 @@ LoadedItemDb LinesOfFile(FileSystem& system, const FilePath& path, const ReadPro
         }
         std::optional<WholeFile> file = system.ReadWhole(path, reading);
         if (!file) {
-            throw CannotOpen(path);
+            throw CannotOpen(path, LastSystemErrorCode());
         }
         identity = file->identity;
         digest = ContentDigest::Of(file->text.data(), file->text.size());
@@ -55,7 +55,7 @@ LoadedItemDb LinesOfFile(FileSystem& system, const FilePath& path, const ReadPro
         }
         std::size_t nulLine = 0;
         LoadedItemDb loaded{LineStore::FromFileText(std::move(file->text), &nulLine, cutting),
-                            std::nullopt, std::nullopt};
+                            std::nullopt, std::nullopt, identity};
         if (nulLine != 0) {
             loaded.cutShort = CutShortAtNul(path, nulLine);
         }
@@ -93,6 +93,7 @@ LoadedItemDb ReadItemDbFile(FileSystem& system, const FilePath& given,
     }
     // Remembered for the question before a save over a file that changed since.
     RememberVersion(path, {identity, digest, FileTimeNow()});
+    loaded.identity = identity;
     if (const std::optional<FilePath> backup = system.FindLeftBackup(path, identity)) {
         loaded.leftBackup = LeftBackupReport(path, *backup);
     } else if (const std::optional<FilePath> leftover = system.FindLeftNewText(path)) {

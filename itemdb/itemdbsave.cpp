@@ -43,14 +43,28 @@ constexpr std::uint64_t kSyncShare = 10;
 
 // A change of another program found at the last moment: nothing was written to the file.
 struct ChangedMeanwhile {};
+// A file took the name while the save wrote a new one, and the save may not replace it unasked.
+struct AnotherFileMeanwhile {};
 
-// One line for a failed step: which, where, and the system's word on why.
-void LogFailure(const char* step, const FilePath& path) {
+bool SameFile(const FileIdentity& a, const FileIdentity& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
+bool MayReplace(const Replaceable& replaceable, const FileIdentity& target) {
+    return (replaceable.loaded && SameFile(*replaceable.loaded, target)) ||
+           (replaceable.agreed && *replaceable.agreed == target);
+}
+
+// One line for a failed step: which, where, and the system's word on why. Returns the system's
+// code for it, which the user's message carries.
+int LogFailure(const char* step, const FilePath& path) {
+    const int code = LastSystemErrorCode();
     std::string error = LastSystemError();
     if (error.empty()) {
         error = "no error of the system";
     }
     qCWarning(SaveLog, "%s failed for %s: %s", step, ShownPath(path).c_str(), error.c_str());
+    return code;
 }
 
 // Sends the text into the file piece by piece, with the progress call told after each.
@@ -125,6 +139,17 @@ void Remember(const FilePath& path, SaveFile& file, std::uint64_t digest) {
     }
 }
 
+// The save is done: the file is remembered, and the caller told which it is.
+void RememberSaved(const FilePath& path, SaveFile& file, std::uint64_t digest,
+                   const SaveOptions& options) {
+    Remember(path, file, digest);
+    if (options.saved) {
+        if (const std::optional<FileIdentity> identity = file.Identity()) {
+            options.saved(*identity);
+        }
+    }
+}
+
 enum class LastCheck { Go, NotTheFileExamined, StatusNotCarried };
 
 // The last look at the target before the new text takes its place: a change of its text since
@@ -159,24 +184,33 @@ void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                const SaveOptions& options) {
     std::unique_ptr<NewTextFile> file = folder.CreateNewText(false);
     if (!file) {
-        LogFailure("creating the new file", path);
-        throw CannotCreate(path);
+        const int why = LogFailure("creating the new file", path);
+        throw CannotCreate(path, why);
     }
     TextWriter writer(lines, options, lines.FileTextSize());
     if (!writer.Write(*file)) {
-        LogFailure("writing the new file", path);
-        throw StreamWriteError();
+        const int why = LogFailure("writing the new file", path);
+        throw StreamWriteError(why);
     }
     if (!file->Finish()) {
-        LogFailure("syncing the new file", path);
-        throw StreamWriteError();
+        const int why = LogFailure("syncing the new file", path);
+        throw StreamWriteError(why);
     }
     writer.Synced();
-    if (file->PutInPlace() != Placed::Done) {
-        LogFailure("giving the new file its name", path);
-        throw CannotCreate(path);
+    switch (file->PutInPlace()) {
+    case Placed::Done:
+        RememberSaved(path, *file, writer.TextDigest(), options);
+        return;
+    case Placed::NotTheFileExamined:
+        if (options.replaceOnly) {
+            throw AnotherFileMeanwhile(); // the user is asked about the file that came
+        }
+        break;
+    case Placed::Refused:
+        break;
     }
-    Remember(path, *file, writer.TextDigest());
+    const int why = LogFailure("giving the new file its name", path);
+    throw CannotCreate(path, why);
 }
 
 // The new text in a new file put under the target's name. False, with the target untouched,
@@ -189,15 +223,15 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
     }
     TextWriter writer(lines, options, lines.FileTextSize());
     if (!writer.Write(*file)) {
-        LogFailure("writing the new file", path);
-        throw StreamWriteError();
+        const int why = LogFailure("writing the new file", path);
+        throw StreamWriteError(why);
     }
     if (!file->KeepsAll()) {
         return false;
     }
     if (!file->Finish()) {
-        LogFailure("syncing the new file", path);
-        throw StreamWriteError();
+        const int why = LogFailure("syncing the new file", path);
+        throw StreamWriteError(why);
     }
     writer.Synced();
     switch (CheckAgain(path, folder, base, file.get())) {
@@ -210,7 +244,7 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
     }
     switch (file->PutInPlace()) {
     case Placed::Done:
-        Remember(path, *file, writer.TextDigest());
+        RememberSaved(path, *file, writer.TextDigest(), options);
         return true;
     case Placed::Refused:
         LogFailure("putting the new file in place", path);
@@ -219,7 +253,7 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
         break;
     }
     LogFailure("putting the new file in place", path);
-    throw CannotCreate(path);
+    throw CannotCreate(path); // another file took the name: no failure of the system's
 }
 
 // A complete, durable copy of the old text, beside the file or else in the user's backups
@@ -252,8 +286,8 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     // that cannot be read could not be put back, so it is not written either.
     std::unique_ptr<TargetFile> file = folder.OpenTarget();
     if (!file) {
-        LogFailure("opening the file to write it in place", path);
-        throw CannotCreate(path);
+        const int why = LogFailure("opening the file to write it in place", path);
+        throw CannotCreate(path, why);
     }
     std::optional<ByteBuffer> old;
     try {
@@ -263,13 +297,13 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
         throw EOutOfResources(kOutOfMemory);
     }
     if (!old) {
-        LogFailure("reading the old text", path);
-        throw CannotCreate(path);
+        const int why = LogFailure("reading the old text", path);
+        throw CannotCreate(path, why);
     }
     const std::uint64_t newSize = lines.FileTextSize();
     if (!file->RoomFor(newSize, old->size())) {
         LogFailure("finding room for the new text and a backup copy", path);
-        throw StreamWriteError();
+        throw StreamWriteError(NoSpaceErrorCode());
     }
     TextWriter writer(lines, options, newSize + old->size());
     const std::unique_ptr<NamedBackup> backup = WriteBackup(path, folder, *old, writer);
@@ -294,15 +328,16 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     }
 
     bool cancelled = false;
+    int why = 0;
     try {
         if (writer.Write(*file) && file->Finish()) {
             writer.Synced();
-            Remember(path, *file, writer.TextDigest());
+            RememberSaved(path, *file, writer.TextDigest(), options);
             backup->Remove();
             Saved(folder);
             return SaveOutcome::Saved;
         }
-        LogFailure("writing the new text in place", path);
+        why = LogFailure("writing the new text in place", path);
     } catch (const WorkStopped&) {
         cancelled = true;
     }
@@ -315,10 +350,10 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
         if (cancelled) {
             return SaveOutcome::Cancelled;
         }
-        throw StreamWriteError();
+        throw StreamWriteError(why);
     }
     LogFailure("putting the old text back", path);
-    throw OldTextKeptIn(backup->Path());
+    throw OldTextKeptIn(backup->Path(), why);
 }
 
 bool SameTimes(const FileIdentity& a, const FileIdentity& b) {
@@ -366,12 +401,15 @@ SaveOutcome Save(FileSystem& system, const FilePath& given, const LineStore& lin
         throw;
     }
     if (!folder) {
-        LogFailure("finding the file and its folder", path);
-        throw CannotCreate(path);
+        const int why = LogFailure("finding the file and its folder", path);
+        throw CannotCreate(path, why);
     }
     // Another program's change is not overwritten unasked. A file gone meanwhile has nothing
     // that a save could lose.
     const std::optional<FileIdentity> target = folder->Target();
+    if (target && options.replaceOnly && !MayReplace(*options.replaceOnly, *target)) {
+        return SaveOutcome::AnotherFile;
+    }
     std::optional<KnownVersion> base;
     if (target) {
         base = Base(system, path, *folder, *target, options);
@@ -380,13 +418,17 @@ SaveOutcome Save(FileSystem& system, const FilePath& given, const LineStore& lin
         }
     }
     if (!target) {
-        CreateNew(path, *folder, lines, options);
+        try {
+            CreateNew(path, *folder, lines, options);
+        } catch (const AnotherFileMeanwhile&) {
+            return SaveOutcome::AnotherFile;
+        }
         Saved(*folder);
         return SaveOutcome::Saved;
     }
     if (!folder->TargetWritable()) {
-        LogFailure("checking that the file may be written", path);
-        throw CannotCreate(path);
+        const int why = LogFailure("checking that the file may be written", path);
+        throw CannotCreate(path, why);
     }
     if (!folder->SetIdBitsKeepable()) {
         throw SetIdBitsWouldGo(path);
@@ -442,6 +484,22 @@ std::optional<FileIdentity> ChangedOnDisk(FileSystem& system, const FilePath& gi
 
 std::optional<FileIdentity> ChangedOnDisk(const FilePath& path) {
     return ChangedOnDisk(ProgramFileSystem(), path);
+}
+
+std::optional<FileIdentity> OtherFileAt(FileSystem& system, const FilePath& given,
+                                        const std::optional<FileIdentity>& loaded) {
+    FilePath path = given;
+    FindChangedName(path);
+    const std::optional<FileIdentity> now = system.CurrentIdentity(path);
+    if (!now || (loaded && SameFile(*loaded, *now))) {
+        return std::nullopt;
+    }
+    return now;
+}
+
+std::optional<FileIdentity> OtherFileAt(const FilePath& path,
+                                        const std::optional<FileIdentity>& loaded) {
+    return OtherFileAt(ProgramFileSystem(), path, loaded);
 }
 
 FileSystem& ProgramFileSystem() {

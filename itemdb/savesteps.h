@@ -212,6 +212,8 @@ LoadedItemDb ReadItemDbFile(FileSystem& system, const FilePath& path,
 SaveOutcome WriteItemDbFile(FileSystem& system, const FilePath& path, const LineStore& lines,
                             const SaveOptions& options = {});
 std::optional<FileIdentity> ChangedOnDisk(FileSystem& system, const FilePath& path);
+std::optional<FileIdentity> OtherFileAt(FileSystem& system, const FilePath& path,
+                                        const std::optional<FileIdentity>& loaded);
 
 // The clock of the file system's times, in the units of FileIdentity::modified.
 std::int64_t FileTimeNow();
@@ -224,5 +226,10 @@ bool FileTimesCanBeSetBack();
 // empty when there was none since ClearSystemError.
 std::string LastSystemError();
 void ClearSystemError();
+// The code of that error (errno; GetLastError on Windows), carried by the exception the user
+// is shown; 0 when there was none.
+int LastSystemErrorCode();
+// The system's code for a disk without room, for a save refused before it writes.
+int NoSpaceErrorCode();
 
 } // namespace Tallyforge

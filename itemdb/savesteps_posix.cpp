@@ -1023,11 +1023,14 @@ public:
         const FileDescriptor file(
             ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!file.IsOpen()) {
-            throw CannotOpen(path);
+            throw CannotOpen(path, errno);
         }
         struct stat status {};
-        if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
-            throw CannotOpen(path);
+        if (::fstat(file.Get(), &status) != 0) {
+            throw CannotOpen(path, errno);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            throw CannotOpen(path, S_ISDIR(status.st_mode) ? EISDIR : 0);
         }
         std::optional<ByteBuffer> text =
             ReadToEnd(file.Get(), static_cast<std::size_t>(status.st_size), progress);
@@ -1126,6 +1129,14 @@ std::string LastSystemError() {
 
 void ClearSystemError() {
     errno = 0;
+}
+
+int LastSystemErrorCode() {
+    return errno;
+}
+
+int NoSpaceErrorCode() {
+    return ENOSPC;
 }
 
 } // namespace Tallyforge

@@ -765,7 +765,10 @@ public:
                                        const ReadProgress& progress) override {
         FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-        if (!file.IsOpen() || GetFileType(file.Get()) != FILE_TYPE_DISK) {
+        if (!file.IsOpen()) {
+            throw CannotOpen(path, static_cast<int>(GetLastError()));
+        }
+        if (GetFileType(file.Get()) != FILE_TYPE_DISK) {
             throw CannotOpen(path);
         }
         // No program writes the file while it is open here: the identity before the read is
@@ -857,6 +860,14 @@ std::string LastSystemError() {
 
 void ClearSystemError() {
     SetLastError(0);
+}
+
+int LastSystemErrorCode() {
+    return static_cast<int>(GetLastError());
+}
+
+int NoSpaceErrorCode() {
+    return ERROR_DISK_FULL;
 }
 
 } // namespace Tallyforge

@@ -14,7 +14,7 @@ void Dispatch(const std::function<void()>& handler) noexcept {
         try {
             handler();
         } catch (const Exception& e) {
-            ShowErrorReport(e.Message(), e.Encoding());
+            ShowErrorReport(e);
         } catch (const std::bad_alloc&) {
             ShowErrorReport(kOutOfMemory);
         } catch (...) {

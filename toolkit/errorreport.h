@@ -23,10 +23,23 @@ std::string ErrorReportText(const std::string& message);
 // says. Blocks until the user closes it.
 void ShowErrorReport(const std::string& message,
                      MessageEncoding encoding = MessageEncoding::CodePage);
+// The same for a failure, with the system's reason for it, when it has one, as the box's second
+// line ("No such file or directory", "Permission denied").
+void ShowErrorReport(const Exception& failure);
+
+// The system's words for its error code (errno; GetLastError on Windows), in UTF-8; empty for 0.
+std::string SystemErrorText(int code);
 
 // What actually displays a report: by default a QMessageBox. Tests swap in a recorder. It gets
-// the caption and the text as they are shown, in UTF-8.
-using ErrorReportDisplay = std::function<void(const std::string& caption, const std::string& text)>;
+// the caption, the text and the system's reason (empty when there is none) as they are shown,
+// in UTF-8. A recorder of caption and text alone may be set too.
+using ErrorReportDisplay = std::function<void(const std::string& caption, const std::string& text,
+                                              const std::string& reason)>;
+using ErrorReportTextDisplay =
+    std::function<void(const std::string& caption, const std::string& text)>;
 ErrorReportDisplay SetErrorReportDisplay(ErrorReportDisplay display);
+ErrorReportDisplay SetErrorReportDisplay(ErrorReportTextDisplay display);
+// Back to the message box.
+ErrorReportDisplay SetErrorReportDisplay(std::nullptr_t);
 
 } // namespace Tallyforge

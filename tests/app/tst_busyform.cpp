@@ -168,6 +168,7 @@ private slots:
             },
             true);
         fixture.save->Next(saved);
+        fixture.answers = {true}; // yes, replace that other file
         fixture.form->ActionSaveDB->trigger();
         QVERIFY(hold.released());
         QCOMPARE(fileBytes(saved), std::string("old text\r\n"));

@@ -7,6 +7,7 @@
 #include "tests/support/files.h"
 #include "tests/support/listlines.h"
 #include "toolkit/errorreport.h"
+#include "toolkit/question.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -109,6 +110,7 @@ class TestFileDialogs : public QObject {
     Q_OBJECT
 
     QStringList reports_;
+    QStringList questions_; // each answered Yes
 
 private slots:
     void initTestCase() {
@@ -117,8 +119,15 @@ private slots:
         SetErrorReportDisplay([this](const std::string&, const std::string& text) {
             reports_ << QString::fromStdString(text);
         });
+        SetQuestionDisplay([this](const std::string&, const std::string& text) {
+            questions_ << QString::fromStdString(text);
+            return true;
+        });
     }
-    void cleanupTestCase() { SetErrorReportDisplay(nullptr); }
+    void cleanupTestCase() {
+        SetErrorReportDisplay(nullptr);
+        SetQuestionDisplay(nullptr);
+    }
 
     void eachDialogProposesItsOwnLastPath() {
         QTemporaryDir dir;
@@ -161,6 +170,7 @@ private slots:
              {"c1", "c2"}, "a1\r\n"},
             {"save after loads",            form->ActionSaveDB, b,  {Answer::Cancel, {}},
              {"c1", "c2"}, "a1\r\n"},
+            // The proposal is no longer the file loaded: replacing it was asked (and agreed to).
             {"a Cancel keeps the path",     form->ActionSaveDB, b,  {Answer::AcceptProposal, {}},
              {"c1", "c2"}, "c1\r\nc2\r\n"},
         };
@@ -179,6 +189,10 @@ private slots:
             QVERIFY2(readFile(b) == step.saved, step.what);
         }
         QCOMPARE(reports_, QStringList());
+        QCOMPARE(
+            questions_,
+            QStringList{QDir::toNativeSeparators(b) +
+                        " already exists and is not the item DB that was loaded. Overwrite it?"});
     }
 
     // The dialog tells what an entry is from its name alone. Looking inside a file means reading

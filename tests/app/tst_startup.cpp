@@ -222,8 +222,13 @@ private slots:
 
         const QString path = f.writeFile("saved.txt", "old content that is replaced");
         f.save->Next(path);
+        f.answers = {true}; // another file than the one loaded: replacing it is asked
         f.form->ActionSaveDB->trigger();
 
+        QCOMPARE(
+            f.questionList(),
+            QStringList{QDir::toNativeSeparators(path) +
+                        " already exists and is not the item DB that was loaded. Overwrite it?"});
         QCOMPARE(readFile(path), "// items\r\n" + edited + "\r\n\r\n");
         QCOMPARE(f.save->Executions(), 1);
         QCOMPARE(f.open->Executions(), opened); // the open dialog is not asked
@@ -273,6 +278,139 @@ private slots:
         QCOMPARE(readFile(path), yes ? "// items\r\n" + QByteArray(kFirst) + "\r\n" : theirs);
         QCOMPARE(listLines(*f.form), (QStringList{"// items", kFirst}));
         QVERIFY(f.reports.empty());
+    }
+
+    // The save dialog proposes the name last saved, which may be another file than the one
+    // loaded: a file at the chosen name that is not the item DB loaded (any file, when nothing
+    // was loaded) is replaced only after a question. No leaves both files as they were and shows
+    // the dialog again; Yes writes.
+    void anotherFileIsAsked_data() {
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("loaded, Yes") << true << true;
+        QTest::newRow("loaded, No") << true << false;
+        QTest::newRow("nothing loaded, Yes") << false << true;
+        QTest::newRow("nothing loaded, No") << false << false;
+    }
+    void anotherFileIsAsked() {
+        QFETCH(bool, loaded);
+        QFETCH(bool, yes);
+        FormFixture f;
+        const QByteArray theirs = "// another item DB\r\n1,Other\r\n";
+        const QString other = f.writeFile("other.txt", theirs.toStdString());
+        QByteArray ours;
+        if (loaded) {
+            f.load({"// items", kFirst});
+            ours = "// items\r\n" + QByteArray(kFirst) + "\r\n";
+        }
+        const QString loadedPath = f.dir.filePath("load.txt");
+        const QByteArray loadedBefore = loaded ? readFile(loadedPath) : QByteArray();
+
+        f.answers.push_back(yes);
+        f.save->Next(other);
+        f.save->NextCancel(); // after No, the dialog again: the user gives up
+        f.form->ActionSaveDB->trigger();
+
+        QCOMPARE(
+            f.questionList(),
+            QStringList{QDir::toNativeSeparators(other) +
+                        " already exists and is not the item DB that was loaded. Overwrite it?"});
+        QCOMPARE(readFile(other), yes ? ours : theirs);
+        QCOMPARE(f.save->Executions(), yes ? 1 : 2);
+        if (loaded) {
+            QCOMPARE(readFile(loadedPath), loadedBefore);
+        }
+        QCOMPARE(f.form->ItemDbChanged(), false);
+        QVERIFY(f.reports.empty());
+    }
+
+    // The loaded file is saved over without a new question under any of its names; once the
+    // item DB is saved to another file, that file is the one the next save may replace unasked,
+    // and the one loaded first is another file.
+    void theLoadedFileAsksNothing() {
+        FormFixture f;
+        f.load({"// items", kFirst});
+        const QString path = f.dir.filePath("load.txt");
+        const QString link = f.dir.filePath("second-name.txt");
+        QVERIFY(QFile::link(path, f.dir.filePath("symbolic-name.txt")));
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()),
+                 0);
+        for (const QString& name : {path, link, f.dir.filePath("symbolic-name.txt")}) {
+            f.save->Next(name);
+            f.form->ActionSaveDB->trigger();
+        }
+        QCOMPARE(f.questionList(), QStringList());
+
+        const QString other = f.writeFile("other.txt", "// another item DB\r\n");
+        f.answers = {true};
+        f.save->Next(other);
+        f.form->ActionSaveDB->trigger();
+        f.save->Next(other);
+        f.form->ActionSaveDB->trigger(); // now the file last saved
+        f.save->Next(path);
+        f.save->NextCancel();
+        f.form->ActionSaveDB->trigger(); // no longer the item DB: asked, and No
+        const QString asked =
+            " already exists and is not the item DB that was loaded. Overwrite it?";
+        QCOMPARE(f.questionList(), (QStringList{QDir::toNativeSeparators(other) + asked,
+                                                QDir::toNativeSeparators(path) + asked}));
+        QVERIFY(f.reports.empty());
+        QCOMPARE(f.save->Unexpected(), 0);
+    }
+
+    // No file stood at the name, so nothing was asked; one that takes the name while the save
+    // writes is not replaced unasked either: the save asks then.
+    void aFileThatAppearsIsAsked_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Yes") << true;
+        QTest::newRow("No") << false;
+    }
+    void aFileThatAppearsIsAsked() {
+        QFETCH(bool, yes);
+        FormFixture f;
+        f.load({"// items", kFirst});
+        const QString path = f.dir.filePath("new.txt");
+        const QByteArray theirs = "// another program's new file\r\n";
+        bool planted = false;
+        f.files->SetHook([&](SaveStep step) {
+            if (step == SaveStep::Decided && !planted) {
+                planted = writeFile(path, theirs);
+            }
+            return false;
+        });
+        f.answers.push_back(yes);
+        f.save->Next(path);
+        f.save->NextCancel();
+        f.form->ActionSaveDB->trigger();
+        f.files->SetHook(nullptr);
+
+        QVERIFY(planted);
+        QCOMPARE(
+            f.questionList(),
+            QStringList{QDir::toNativeSeparators(path) +
+                        " already exists and is not the item DB that was loaded. Overwrite it?"});
+        QCOMPARE(readFile(path), yes ? "// items\r\n" + QByteArray(kFirst) + "\r\n" : theirs);
+        QCOMPARE(QDir(f.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"load.txt", "new.txt"}));
+        QVERIFY(f.reports.empty());
+    }
+
+    // A failure says what failed as before, and the system's reason for it on a line of its own.
+    void errorReportsGiveTheReason() {
+        FormFixture f;
+        const QString missing = f.dir.filePath("no-such-file.txt");
+        f.open->Next(missing);
+        f.form->ActionLoadDB->trigger();
+        f.save->Next(f.dir.filePath("no-such-folder/items.txt"));
+        f.form->ActionSaveDB->trigger();
+        QCOMPARE(
+            f.reportList(),
+            (QStringList{"Cannot open file " + QDir::toNativeSeparators(missing) + ".",
+                         "Cannot create file " +
+                             QDir::toNativeSeparators(f.dir.filePath("no-such-folder/items.txt")) +
+                             "."}));
+        QCOMPARE(FormFixture::listOf(f.reasons),
+                 (QStringList{"No such file or directory", "No such file or directory"}));
     }
 
     // The program's own writes are no change: neither a save nor the old text it put back after

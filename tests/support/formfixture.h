@@ -25,6 +25,7 @@ struct FormFixture {
     ScriptedFileDialog* open = nullptr;
     ScriptedFileDialog* save = nullptr;
     std::vector<std::string> reports;   // error reports, as shown (full-stop rule applied)
+    std::vector<std::string> reasons;   // the system's reason each report gave, empty for none
     std::vector<std::string> questions; // questions asked, as shown
     std::deque<bool> answers;           // the user's answers to them, Yes true; none left: No
     std::deque<SaveAnswer> saveAnswers; // answers to "Save changes ...?"; none left: Cancel
@@ -35,8 +36,11 @@ struct FormFixture {
 
     // Builds the window; the start-up load is answered with `startup` (cancel when empty).
     explicit FormFixture(const QString& startup = QString()) {
-        SetErrorReportDisplay(
-            [this](const std::string&, const std::string& text) { reports.push_back(text); });
+        SetErrorReportDisplay(ErrorReportDisplay(
+            [this](const std::string&, const std::string& text, const std::string& reason) {
+                reports.push_back(text);
+                reasons.push_back(reason);
+            }));
         SetQuestionDisplay([this](const std::string&, const std::string& text) {
             questions.push_back(text);
             if (answers.empty()) {
