@@ -14,6 +14,9 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 constexpr std::uint64_t kPrime4 = 0x85EBCA77C2B2AE63ULL;
 constexpr std::uint64_t kPrime5 = 0x27D4EB2F165667C5ULL;
 
+// The bytes taken between two reports of a digest with progress: a few milliseconds of work.
+constexpr std::size_t kReportEvery = std::size_t{4} << 20;
+
 constexpr std::uint64_t RotateLeft(std::uint64_t value, int by) {
     return (value << by) | (value >> (64 - by));
 }
@@ -81,6 +84,20 @@ void ContentDigest::Add(const char* text, std::size_t size) {
     lanes_[3] = d;
     std::memcpy(pending_, bytes, size);
     pendingSize_ = size;
+}
+
+std::uint64_t ContentDigest::Of(const char* bytes, std::size_t size, const WorkProgress& progress) {
+    if (!progress) {
+        return Of(bytes, size);
+    }
+    ContentDigest digest;
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t piece = std::min(kReportEvery, size - done);
+        digest.Add(bytes + done, piece);
+        done += piece;
+        progress(done, size);
+    }
+    return digest.Value();
 }
 
 std::uint64_t ContentDigest::Value() const {

@@ -4,6 +4,8 @@
 // enough to take over every byte of a load at memory speed. It is no protection against
 // someone who crafts a collision: whoever may write the file can change it anyway.
 
+#include "core/workprogress.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +23,9 @@ public:
         digest.Add(bytes, size);
         return digest.Value();
     }
+    // The same, telling `progress` the bytes done of `size` after every few MiB, the last time
+    // at the end, so that a long text does not leave it silent; it may throw to stop.
+    static std::uint64_t Of(const char* bytes, std::size_t size, const WorkProgress& progress);
 
 private:
     static constexpr std::size_t kStripe = 32;

@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <new>
 
 namespace Tallyforge {
@@ -19,11 +20,28 @@ namespace {
 
 Q_LOGGING_CATEGORY(LoadLog, "tallyforge.load")
 
-// Of the whole load, reading takes about a third and cutting into lines the rest (the text is
-// gone through twice there): the progress runs over both in these shares, in bytes of the file,
-// so that its figures and bar never stand full while the lines are still being cut.
-constexpr std::uint64_t kReadShare = 1;
-constexpr std::uint64_t kShares = 3;
+// The load's steps and their shares of its time, in hundredths: the read, the digest of the text
+// read, and the cutting into lines (two passes over the text). The progress runs over them in
+// these shares, in bytes of the file, so that the bar moves through every step and never stands
+// full while the lines are still being cut. Measured roughly with bench_progress on a file of
+// 500 MB in the page cache: read 0.1 s (after its buffer is mapped, before the first figures),
+// digest 0.13 s, cutting 0.3 s. From a cold disk the read takes the longer; the estimate of the
+// time left follows the rate of the last few seconds, so that it recovers.
+constexpr std::uint64_t kReadShare = 20;
+constexpr std::uint64_t kDigestShare = 25;
+constexpr std::uint64_t kCutShare = 55;
+constexpr std::uint64_t kShares = kReadShare + kDigestShare + kCutShare;
+
+// `done` of `total` bytes of a step that begins `before` hundredths into the load and takes
+// `share` of them, as bytes of the file of `size`.
+std::uint64_t LoadDone(std::uint64_t size, std::uint64_t before, std::uint64_t share,
+                       std::uint64_t done, std::uint64_t total) {
+    const double part = total == 0 ? 1.0 : static_cast<double>(done) / static_cast<double>(total);
+    return static_cast<std::uint64_t>(
+        static_cast<double>(size) *
+        (static_cast<double>(before) + static_cast<double>(share) * std::min(part, 1.0)) /
+        static_cast<double>(kShares));
+}
 
 // Reads the file and splits its text into lines, with the report of a NUL byte that cut it
 // short, and takes the digest of the text read (see ContentDigest). A read error gives "Cannot
@@ -34,8 +52,9 @@ LoadedItemDb LinesOfFile(FileSystem& system, const FilePath& path, const ReadPro
     try {
         ReadProgress reading;
         if (progress) {
+            // The size is known only as the read goes on for a file that reports none.
             reading = [&progress](std::uint64_t done, std::uint64_t expected) {
-                progress(done * kReadShare / kShares, expected);
+                progress(LoadDone(expected, 0, kReadShare, done, expected), expected);
             };
         }
         std::optional<WholeFile> file = system.ReadWhole(path, reading);
@@ -43,16 +62,18 @@ LoadedItemDb LinesOfFile(FileSystem& system, const FilePath& path, const ReadPro
             throw CannotOpen(path, LastSystemErrorCode());
         }
         identity = file->identity;
-        digest = ContentDigest::Of(file->text.data(), file->text.size());
         const std::uint64_t size = file->text.size();
+        WorkProgress digesting;
         std::function<void(std::uint64_t, std::uint64_t)> cutting;
         if (progress) {
-            // `done` runs to twice the size: the two passes of the cutting.
-            cutting = [&progress, size](std::uint64_t done, std::uint64_t) {
-                progress(size * kReadShare / kShares + done * (kShares - kReadShare) / kShares / 2,
-                         size);
+            digesting = [&progress, size](std::uint64_t done, std::uint64_t total) {
+                progress(LoadDone(size, kReadShare, kDigestShare, done, total), size);
+            };
+            cutting = [&progress, size](std::uint64_t done, std::uint64_t total) {
+                progress(LoadDone(size, kReadShare + kDigestShare, kCutShare, done, total), size);
             };
         }
+        digest = ContentDigest::Of(file->text.data(), file->text.size(), digesting);
         std::size_t nulLine = 0;
         LoadedItemDb loaded{LineStore::FromFileText(std::move(file->text), &nulLine, cutting),
                             std::nullopt, std::nullopt, identity};

@@ -29,6 +29,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <new>
 
 namespace Tallyforge {
@@ -92,8 +93,14 @@ public:
         return written;
     }
 
-    // Counts bytes written that are not the text (the backup copy). False once the progress
-    // call asked to stop.
+    // The bytes written before the text (the backup copy) have reached `done`; a copy begun
+    // again in another place tells nothing until it is further. The stop is heard after it.
+    void Reached(std::uint64_t done) {
+        if (done > done_) {
+            Tell(done - done_);
+        }
+    }
+    // Counts bytes written. False once the progress call asked to stop.
     bool Tell(std::uint64_t bytes) {
         done_ += bytes;
         // The writing is told as nine tenths of the work: the sync that follows it takes a
@@ -267,11 +274,18 @@ std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folde
             LogFailure("creating a backup copy", path);
             continue;
         }
-        if (!backup->Write(old.data(), old.size()) || !backup->Finish()) {
+        // In pieces, with the progress told after each: the copy of a large file takes a while.
+        bool written = true;
+        for (std::size_t done = 0; written && done < old.size();) {
+            const std::size_t piece = std::min(kWritePiece, old.size() - done);
+            written = backup->Write(old.data() + done, piece);
+            done += piece;
+            writer.Reached(done);
+        }
+        if (!written || !backup->Finish()) {
             LogFailure("writing a backup copy", path);
             continue; // no room there: perhaps in the other place
         }
-        writer.Tell(old.size());
         if (std::unique_ptr<NamedBackup> named = backup->TakeName()) {
             return named;
         }

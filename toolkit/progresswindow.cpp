@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 namespace Tallyforge {
@@ -23,8 +24,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// No estimate before the work has run this long: the first moments say little about the rest.
-constexpr std::chrono::milliseconds kEstimateAfter{2000};
 // How often the estimate is worked out again, so that it reads calmly.
 constexpr std::chrono::milliseconds kEstimateEvery{1000};
 
@@ -109,10 +108,13 @@ void ProgressWindow::ShowDone(std::uint64_t done, std::uint64_t total,
     if (text_->text() != text) {
         text_->setText(text);
     }
-    if (elapsed >= kEstimateAfter && permille > 0 && permille < 1000 &&
+    estimate_.Add(std::chrono::duration<double>(elapsed).count(),
+                  static_cast<double>(done) / static_cast<double>(total));
+    const std::optional<double> left = estimate_.SecondsLeft();
+    if (left && permille < 1000 &&
         (estimatedAt_.count() < 0 || elapsed - estimatedAt_ >= kEstimateEvery)) {
         estimatedAt_ = elapsed;
-        left_->setText(TimeLeft(elapsed * (1000 - permille) / permille));
+        left_->setText(TimeLeft(std::chrono::milliseconds(std::llround(*left * 1000))));
     }
     const QString said = left_->text().isEmpty() ? text : text + u", "_s + left_->text();
     if (bar_->accessibleDescription() != said) {

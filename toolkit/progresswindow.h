@@ -3,6 +3,8 @@
 // when the work can be stopped. Cancel, Esc and the close button all ask it to stop; a window
 // without Cancel refuses them with a beep.
 
+#include "core/timeleft.h"
+
 #include <QDialog>
 
 #include <chrono>
@@ -22,8 +24,9 @@ public:
     ProgressWindow(QWidget* owner, const QString& what, std::function<void()> onStop);
 
     // How far the work is: `done` of `total` bytes after `elapsed`. The bar moves to and fro
-    // until the first figures; from then on it and the figures never go back, and two seconds
-    // in an estimate of the time left joins them. Screen readers read the same words.
+    // until the first figures; from then on it and the figures never go back, and once the work
+    // has run two seconds and done a tenth, an estimate of the time left joins them, worked out
+    // again every second (see TimeLeftEstimate). Screen readers read the same words.
     void ShowDone(std::uint64_t done, std::uint64_t total, std::chrono::milliseconds elapsed);
     bool StopAsked() const { return stopAsked_; }
 
@@ -43,6 +46,7 @@ private:
     bool stopAsked_ = false;
     std::uint64_t shownDone_ = 0;
     int shownPermille_ = -1;
+    TimeLeftEstimate estimate_;
     std::chrono::milliseconds estimatedAt_{-1}; // when the estimate was last worked out
 };
 

@@ -2,8 +2,9 @@
 """Watches the progress window of a long load as a user and a screen reader do: screenshots of
 the window while the work runs, and its figures read through AT-SPI. Checks that in every
 screenshot taken from 200 ms after the window was mapped its text and its bar are painted (the
-pixels where AT-SPI places them are not black), that the figures grow and never go back, and
-that Esc stops the work: the window goes, and the main window's list stays empty.
+pixels where AT-SPI places them are not black), that the figures grow and never go back, that
+the time left is said only once a tenth of the work is done, and that Esc stops the work: the
+window goes, and the main window's list stays empty.
 
 Usage: progress_watch.py WINDOW_ID WORK_DIR   (the window must be mapped; exit 1 on a fault)
 The screenshots are left in WORK_DIR as shot-NN.png, the last one taken also as painted.png.
@@ -20,6 +21,7 @@ import pyatspi
 PAINTED_AFTER = 0.2  # seconds after mapping
 WATCH_FOR = 3.0      # seconds of screenshots at most before Esc: the window shows a second
                      # into the work, and the estimate joins the figures two seconds into it
+                     # and a tenth of the work
 FIGURES = re.compile(r": ([\d.,\u00a0\u202f ]+) (bytes|kB|MB|GB) of ([\d.,\u00a0\u202f ]+) (bytes|kB|MB|GB)")
 UNITS = {"bytes": 1, "kB": 1e3, "MB": 1e6, "GB": 1e9}
 
@@ -182,6 +184,11 @@ def main():
             faults.append(f"the figures did not grow: {figures[0][1]} to {figures[-1][1]}")
         if not any("left" in said for *_, said in figures if said):
             faults.append("no estimate of the time left was read after two seconds")
+        for at, done, total, said in figures:
+            # The first seconds and the first tenth of the work say too little of the rest.
+            if said and "left" in said and done < total / 10:
+                faults.append(f"an estimate at {at:.2f} s with only {done:.0f} of {total:.0f} "
+                              f"bytes done: {said!r}")
         if not all(said for *_, said in figures):
             faults.append("the bar has no description for screen readers")
 

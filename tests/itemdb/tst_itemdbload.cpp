@@ -4,6 +4,7 @@
 // memory cgroup case needs root, and is skipped with the reason where it cannot run.
 
 #include "core/exceptions.h"
+#include "itemdb/contentdigest.h"
 #include "itemdb/itemdbfile.h"
 #include "tests/support/bytes.h"
 #include "tests/support/childprocess.h"
@@ -29,9 +30,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 using namespace Tallyforge;
 
@@ -46,6 +49,23 @@ rlim_t mappedBytes() {
     }
     return static_cast<rlim_t>(statm.readAll().split(' ').value(0).toULongLong()) *
            static_cast<rlim_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A progress call's reports, in order.
+struct Told {
+    std::uint64_t done;
+    std::uint64_t total;
+};
+
+// The most the bar may move in one report over the file below: a step that tells nothing (the
+// digest did, once) would move it by a fifth of the file or more in one go, and stand still
+// meanwhile.
+constexpr std::uint64_t kMostBetweenReports = std::uint64_t{4} << 20;
+
+// Some 40 MB of item lines: several reports of each step.
+const QByteArray& fortyMegabytes() {
+    static const QByteArray text = itemText(400000, "Progress");
+    return text;
 }
 
 } // namespace
@@ -73,6 +93,11 @@ private slots:
     void exactNameBesideOneShownAlike();
     void largeAndBinaryRoundTrip_data();
     void largeAndBinaryRoundTrip();
+    void loadTellsEveryStep();
+    void loadStopsInEveryStep_data();
+    void loadStopsInEveryStep();
+    void digestTellsItsProgress_data();
+    void digestTellsItsProgress();
 
 private:
     QString pathOf(const QString& name) const { return dir_.filePath(name); }
@@ -496,6 +521,110 @@ void TestItemDbLoad::largeAndBinaryRoundTrip() {
     QVERIFY(saved == text); // QCOMPARE would print a hundred megabytes on failure
     QFile::remove(source);
     QFile::remove(target);
+}
+
+// The load tells its progress through every step, the read, the digest of the text and the
+// cutting into lines: in bytes of the file, never going back, never moving far in one report,
+// and ending at the whole file.
+void TestItemDbLoad::loadTellsEveryStep() {
+    const QByteArray& text = fortyMegabytes();
+    const QString path = pathOf("progress.txt");
+    QVERIFY(writeFile(path, text));
+    std::vector<Told> told;
+    const LoadedItemDb loaded =
+        ReadItemDbFile(path, [&told](std::uint64_t done, std::uint64_t total) {
+            told.push_back({done, total});
+        });
+    QFile::remove(path);
+    QCOMPARE(loaded.lines.size(), std::size_t{400000});
+
+    const auto size = static_cast<std::uint64_t>(text.size());
+    QVERIFY(!told.empty());
+    std::uint64_t before = 0;
+    for (std::size_t i = 0; i < told.size(); ++i) {
+        const QByteArray at = "report " + QByteArray::number(qulonglong(i)) + ": " +
+                              QByteArray::number(qulonglong(told[i].done)) + " of " +
+                              QByteArray::number(qulonglong(told[i].total));
+        QVERIFY2(told[i].total == size, at.constData());
+        QVERIFY2(told[i].done >= before,
+                 (at + ", back from " + QByteArray::number(qulonglong(before))).constData());
+        QVERIFY2(told[i].done - before <= kMostBetweenReports,
+                 (at + ", too far from " + QByteArray::number(qulonglong(before))).constData());
+        before = told[i].done;
+    }
+    QCOMPARE(told.back().done, size);
+}
+
+void TestItemDbLoad::loadStopsInEveryStep_data() {
+    QTest::addColumn<double>("stopAt"); // the share of the file at which the call asks to stop
+    QTest::newRow("while reading") << 0.05;
+    QTest::newRow("while taking the digest") << 0.3;
+    QTest::newRow("while cutting into lines") << 0.7;
+}
+
+// A stop asked in any step is heard at once: WorkStopped passes out of the load, and nothing
+// is kept.
+void TestItemDbLoad::loadStopsInEveryStep() {
+    QFETCH(double, stopAt);
+    const QByteArray& text = fortyMegabytes();
+    const QString path = pathOf("stopped.txt");
+    QVERIFY(writeFile(path, text));
+    const auto size = static_cast<std::uint64_t>(text.size());
+    std::uint64_t stoppedAt = 0;
+    int reportsAfter = 0;
+    bool stopped = false;
+    try {
+        ReadItemDbFile(path, [&](std::uint64_t done, std::uint64_t) {
+            if (stoppedAt != 0) {
+                ++reportsAfter;
+            } else if (static_cast<double>(done) >= stopAt * static_cast<double>(size)) {
+                stoppedAt = done;
+                throw WorkStopped();
+            }
+        });
+    } catch (const WorkStopped&) {
+        stopped = true;
+    }
+    QFile::remove(path);
+    QVERIFY(stopped);
+    QCOMPARE(reportsAfter, 0);
+    QVERIFY(static_cast<double>(stoppedAt) <
+            stopAt * static_cast<double>(size) + static_cast<double>(kMostBetweenReports));
+}
+
+void TestItemDbLoad::digestTellsItsProgress_data() {
+    QTest::addColumn<qsizetype>("size");
+    constexpr qsizetype MiB = 1 << 20;
+    QTest::newRow("empty") << qsizetype{0};
+    QTest::newRow("one byte") << qsizetype{1};
+    QTest::newRow("a byte short of a piece") << 4 * MiB - 1;
+    QTest::newRow("one piece") << 4 * MiB;
+    QTest::newRow("a byte past a piece") << 4 * MiB + 1;
+    QTest::newRow("pieces and an odd rest") << 9 * MiB + 13;
+}
+
+// The digest with progress is the digest without, told at least every 4 MiB and at its end.
+void TestItemDbLoad::digestTellsItsProgress() {
+    QFETCH(qsizetype, size);
+    QByteArray text(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        text[i] = static_cast<char>((i * 131) >> 7);
+    }
+    const auto bytes = static_cast<std::size_t>(size);
+    std::vector<Told> told;
+    const std::uint64_t value = ContentDigest::Of(text.constData(), bytes,
+                                                  [&told](std::uint64_t done, std::uint64_t total) {
+                                                      told.push_back({done, total});
+                                                  });
+    QCOMPARE(value, ContentDigest::Of(text.constData(), bytes));
+    std::uint64_t before = 0;
+    for (const Told& report : told) {
+        QCOMPARE(report.total, std::uint64_t(bytes));
+        QVERIFY(report.done > before);
+        QVERIFY(report.done - before <= std::uint64_t{4} << 20);
+        before = report.done;
+    }
+    QCOMPARE(before, std::uint64_t(bytes));
 }
 
 QTEST_GUILESS_MAIN(TestItemDbLoad)

@@ -124,7 +124,9 @@ class TestBusyWork : public QObject {
     Q_OBJECT
 private slots:
     // The window's figures: how far the work is in the user's locale and decimal units, the bar
-    // over the whole, neither ever going back, and from two seconds in the time left; a screen
+    // over the whole, neither ever going back, and once two seconds and a tenth of the work have
+    // passed the time left, at the rate of the last seconds and moving calmly (from 8 s at two
+    // seconds it does not drop to the 2.5 s that the faster last second alone gives); a screen
     // reader hears the same through the bar's description.
     void figures_data() {
         QTest::addColumn<QString>("locale");
@@ -149,15 +151,18 @@ private slots:
                                << "Loading items.txt: 200 bytes of 800 bytes" << 250 << "";
         QTest::newRow("never back")
             << "C" << QList<qulonglong>{600'000'000, 300'000'000} << qulonglong{1'000'000'000}
-            << "Loading items.txt: 0.60 GB of 1.00 GB" << 600 << "about 2 s left";
-        QTest::newRow("an estimate from two seconds")
+            << "Loading items.txt: 0.60 GB of 1.00 GB" << 600 << "";
+        QTest::newRow("an estimate from two seconds and a tenth, moving calmly")
             << "C" << QList<qulonglong>{100'000'000, 200'000'000, 500'000'000}
             << qulonglong{1'000'000'000} << "Loading items.txt: 0.50 GB of 1.00 GB" << 500
-            << "about 3 s left";
-        QTest::newRow("minutes") << "C" << QList<qulonglong>{10'000'000, 20'000'000, 30'000'000}
+            << "about 4 s left";
+        QTest::newRow("no estimate under a tenth")
+            << "C" << QList<qulonglong>{10'000'000, 20'000'000, 30'000'000}
+            << qulonglong{1'000'000'000} << "Loading items.txt: 0.03 GB of 1.00 GB" << 30 << "";
+        QTest::newRow("minutes") << "C" << QList<qulonglong>{100'000'000, 105'000'000, 110'000'000}
                                  << qulonglong{1'000'000'000}
-                                 << "Loading items.txt: 0.03 GB of 1.00 GB" << 30
-                                 << "about 2 min left";
+                                 << "Loading items.txt: 0.11 GB of 1.00 GB" << 110
+                                 << "about 3 min left";
     }
     void figures() {
         QFETCH(QString, locale);
