@@ -5,6 +5,7 @@
 #include "toolkit/bytes.h"
 #include "toolkit/edit.h"
 #include "toolkit/listbox.h"
+#include "toolkit/note.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -105,28 +106,38 @@ void FindWindow::FindLine(bool forwards) {
     const int selected = list_.ItemIndex();
     const std::optional<std::size_t> found = search.FindLine(
         list_.Lines(), selected < 0 ? list_.Count() : static_cast<std::size_t>(selected), forwards);
-    ShowFound(found, selected, forwards);
     if (!found) {
+        ShowFound(found, selected, forwards);
         Beep();
         return;
     }
     select_(*found);
+    ShowFound(found, selected, forwards); // after the selection: a note goes below the line
 }
 
 void FindWindow::ShowFound(std::optional<std::size_t> found, int from, bool forwards) {
+    QString said;
     if (!found) {
-        Status->setText(u"Not found"_s);
+        said = u"Not found"_s;
+    } else {
+        // The line searched from comes last, so finding it again wrapped too.
+        const auto start = static_cast<std::size_t>(from);
+        const bool wrapped = from >= 0 && (forwards ? *found <= start : *found >= start);
+        if (wrapped) {
+            said = forwards ? u"Passed the end; continued from the top"_s
+                            : u"Passed the start; continued from the bottom"_s;
+        }
+    }
+    if (isVisible()) {
+        Status->setText(said);
         return;
     }
-    // The line searched from comes last, so finding it again wrapped too.
-    const auto start = static_cast<std::size_t>(from);
-    const bool wrapped = from >= 0 && (forwards ? *found <= start : *found >= start);
-    if (!wrapped || !isVisible()) {
-        Status->clear(); // F3 with the window closed wraps without a word
-        return;
+    // F3 with the window closed says it at the list, where the user is looking; the window
+    // keeps only a "Not found" for when it is opened again.
+    Status->setText(found ? QString() : said);
+    if (!said.isEmpty()) {
+        ShowNoteAtCurrentItem(&list_, said);
     }
-    Status->setText(forwards ? u"Passed the end; continued from the top"_s
-                             : u"Passed the start; continued from the bottom"_s);
 }
 
 } // namespace Tallyforge

@@ -2,7 +2,8 @@
 // The find window: a small window that stays over the main window without blocking it. It holds
 // the text to find and whether case must match, and runs Find Next and Find Previous over the
 // list's lines: a line it finds is selected and shown as a click shows it, and it says under the
-// text when nothing was found or the search went round.
+// text when nothing was found or the search went round (with the window closed, in a note at
+// the list).
 
 #include <QDialog>
 #include <cstddef>
@@ -48,8 +49,8 @@ public:
 private:
     void FindLine(bool forwards);
     // What a search from the line `from` (-1: none) found, under the text: "Not found", or
-    // that it wrapped past the end or the start (said only while the window is shown), or
-    // nothing.
+    // that it wrapped past the end or the start, or nothing; with the window closed it is said
+    // in a note at the list.
     void ShowFound(std::optional<std::size_t> found, int from, bool forwards);
 
     const ListBox& list_;

@@ -268,15 +268,16 @@ void TForm1::BuildControls() {
         edit->setGeometry(row.left, row.top, row.width, row.height);
         this->*row.member = edit;
     }
-    LEI_NAME->SetUserMaxLength(24);
-    LEI_JNAME->SetUserMaxLength(24);
+    LEI_NAME->SetUserMaxLength(24, u"NAME"_s);
+    LEI_JNAME->SetUserMaxLength(24, u"JNAME"_s);
     // A "," or "{" entered into a field would move every later field, or start the script there.
     for (const EditPlacement& row : kEdits) {
         if (row.field != kNoField && row.field != FieldScript) {
-            (this->*row.member)->SetUserRefused(u",{"_s);
+            (this->*row.member)
+                ->SetUserRefused(u",{"_s, u"A comma or \"{\" would move every later field"_s);
         }
     }
-    LEI_SCRIPT->SetUserRequiredStart(u'{');
+    LEI_SCRIPT->SetUserRequiredStart(u'{', u"A script starts with \"{\""_s);
 
     for (const ListPlacement& row : kLists) {
         auto* list = new ComboBox(client, QLatin1String(row.name), *row.entries);

@@ -85,6 +85,12 @@ void TForm1::BindHandlers() {
         box->OnClick = Handler(&TForm1::EquipLocToIntClick);
     }
     // The upper-flag boxes only display the Upper value: no handler.
+
+    // A change that no line would keep is refused before the control takes it.
+    std::vector<CheckBox*> boxes(CBI_Class.begin(), CBI_Class.end());
+    boxes.insert(boxes.end(), CBI_Place.begin(), CBI_Place.end());
+    boxes.insert(boxes.end(), {CBI_CHECKALL, CBI_B, CBI_U, CBI_L21, CBI_L22});
+    RefuseChangesNoLineWouldKeep(editor_, boxes);
 }
 
 void TForm1::Exit1Click(QObject*) {

@@ -46,6 +46,15 @@ public:
         }
     }
 
+    // Asked before every change of the user's, which it refuses while it names a reason.
+    void SetUserGate(const ChangeGate& gate) const {
+        if (edit_ != nullptr) {
+            edit_->SetUserGate(gate);
+        } else {
+            list_->SetUserGate(gate);
+        }
+    }
+
 private:
     Edit* edit_ = nullptr;
     ComboBox* list_ = nullptr;

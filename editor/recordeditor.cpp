@@ -10,6 +10,8 @@
 
 namespace Tallyforge {
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // ---- the record branch of a selection, as a table of steps run in order
@@ -202,6 +204,33 @@ void ClearAfterFailure(const EditorControls& controls, std::size_t begun) {
 
 } // namespace
 
+QString WhyFieldChangeRefused(const EditorControls& controls) {
+    const int index = controls.list->ItemIndex();
+    if (index < 0) {
+        return u"Select an item line to edit its fields"_s;
+    }
+    if (IsCommentLine(controls.list->Line(static_cast<std::size_t>(index)))) {
+        return u"A comment line is edited in the Item edit"_s;
+    }
+    return {};
+}
+
+QString WhyRawChangeRefused(const EditorControls& controls) {
+    return controls.list->ItemIndex() < 0 ? u"Select a line to edit it"_s : QString();
+}
+
+void RefuseChangesNoLineWouldKeep(const EditorControls& controls,
+                                  std::span<CheckBox* const> boxes) {
+    const ChangeGate fieldGate = [&controls] { return WhyFieldChangeRefused(controls); };
+    for (const FieldControl& field : controls.fields) {
+        field.SetUserGate(fieldGate);
+    }
+    for (CheckBox* box : boxes) {
+        box->SetUserGate(fieldGate);
+    }
+    controls.item->SetUserGate([&controls] { return WhyRawChangeRefused(controls); });
+}
+
 void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
                          const QObject* changed) {
     if (state.showing) {
@@ -214,7 +243,7 @@ void RebuildSelectedLine(const EditorControls& controls, EditorState& state,
     }
     const std::string_view line = controls.list->Line(static_cast<std::size_t>(index));
     if (IsCommentLine(line)) {
-        return; // only the list line decides, never the controls or the raw edit
+        return; // a program write: the user's own changes were refused (WhyFieldChangeRefused)
     }
     const std::string replaced = ReplaceField(line, field, controls.fields[field].Value());
     const QScopedValueRollback composing(state.composingField, field);

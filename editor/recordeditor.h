@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 namespace Tallyforge {
@@ -49,6 +50,20 @@ constexpr int kRawLineSource = 0;
 inline bool ShowingLine(const EditorState& state) {
     return state.showing;
 }
+
+// Why a user's change of a field control, a class or place box or Check All cannot be taken now:
+// with a comment line, an empty line or no line selected, no field would keep it. Empty while
+// an item line is selected. The controls ask it before they change, so a refused change leaves
+// them as they were.
+QString WhyFieldChangeRefused(const EditorControls& controls);
+
+// The same for the raw edit, in which a comment line is edited: refused only with no line
+// selected.
+QString WhyRawChangeRefused(const EditorControls& controls);
+
+// Makes the controls ask the two above before every change of the user's: the field controls
+// and `boxes` the first, the raw edit the second.
+void RefuseChangesNoLineWouldKeep(const EditorControls& controls, std::span<CheckBox* const> boxes);
 
 // UpdateLineClick: the field that `changed` shows takes its control's value in the selected
 // record line, every other byte of which stays as it is.

@@ -23,12 +23,34 @@ ComboBox::ComboBox(QWidget* parent, const QString& name, const QStringList& entr
     addItems(entries);
     setCurrentIndex(-1);
     LiftLengthLimit(lineEdit());
-    lineEdit()->setValidator(new UserInput(lineEdit(), nullptr));
+    input_ = new UserInput(lineEdit(), &editText_);
+    lineEdit()->setValidator(input_);
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
+        editText_ = text; // after the validator took it
+    });
     // Leaving the edit part would pick the entry that its text spells, if none is selected:
     // only a user pick or typing selects an entry.
     disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &ComboBox::UserTyped);
     connect(this, &QComboBox::activated, this, &ComboBox::UserPicked);
+}
+
+void ComboBox::SetUserGate(ChangeGate gate) {
+    gate_ = gate;
+    input_->SetGate(std::move(gate));
+}
+
+bool ComboBox::Refused() {
+    const QString why = gate_ ? gate_() : QString();
+    if (why.isEmpty()) {
+        return false;
+    }
+    RefuseInput(this, why);
+    return true;
+}
+
+void ComboBox::KeepShown() {
+    kept_ = {currentIndex(), lineEdit()->text(), lineEdit()->cursorPosition()};
 }
 
 void ComboBox::SetItemIndex(int index) {
@@ -81,6 +103,11 @@ void ComboBox::UserTyped(const QString& typed) {
 }
 
 void ComboBox::UserPicked() {
+    // Qt has already selected the entry: a refused pick is put back as it was shown.
+    if (Refused()) {
+        SelectKeepingText(kept_.index, kept_.text, kept_.cursor);
+        return;
+    }
     // The picked entry is shown from its beginning, selected whole, as a drop-down does.
     lineEdit()->end(false);
     lineEdit()->home(true);
@@ -92,12 +119,17 @@ void ComboBox::showPopup() {
     const int frame = 2 * list->frameWidth();
     const int scrollBar = list->verticalScrollBar()->sizeHint().width();
     list->setMinimumWidth(list->sizeHintForColumn(0) + scrollBar + frame);
+    KeepShown(); // a pick from the list may be refused
     QComboBox::showPopup();
 }
 
 void ComboBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() != Qt::Key_Backspace) {
+        KeepShown(); // an arrow key may pick an entry, which may be refused
         QComboBox::keyPressEvent(event);
+        return;
+    }
+    if (Refused()) {
         return;
     }
     {
@@ -115,6 +147,7 @@ void ComboBox::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
+    KeepShown();
     QComboBox::wheelEvent(event);
 }
 

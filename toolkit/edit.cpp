@@ -38,19 +38,30 @@ void Edit::SetBytes(std::string_view text) {
     }
 }
 
-void Edit::SetUserMaxLength(int length) {
-    input_->SetLimit(length);
+void Edit::SetUserMaxLength(int length, const QString& subject) {
+    input_->SetLimit(length, subject);
 }
 
-void Edit::SetUserRefused(const QString& characters) {
-    input_->SetRefused(characters);
+void Edit::SetUserRefused(const QString& characters, const QString& why) {
+    input_->SetRefused(characters, why);
 }
 
-void Edit::SetUserRequiredStart(QChar first) {
-    input_->SetRequiredStart(first);
+void Edit::SetUserRequiredStart(QChar first, const QString& why) {
+    input_->SetRequiredStart(first, why);
+}
+
+void Edit::SetUserGate(ChangeGate gate) {
+    input_->SetGate(std::move(gate));
 }
 
 void Edit::UserEdited() {
+    // The edit's own undo and redo keep their text whatever the validator says: a change the
+    // gate refuses is put back here. The validator saw it first and has said why.
+    if (!input_->GateRefusal().isEmpty()) {
+        const QSignalBlocker blocker(this);
+        setText(known_);
+        return;
+    }
     known_ = text();
     DispatchNotify(OnChange, this);
 }

@@ -9,9 +9,12 @@
 // - what the user enters stays one line of bytes: of a paste or drop only the text before its
 //   first line break is kept, and a character that has no bytes in the code page is refused,
 //   nothing inserted;
+// - while its gate names a reason, no change of the user's is taken (SetUserGate);
+// - a refused change beeps and notes why beside the edit, and so does a paste that was cut;
 // - text the program sets shows its beginning.
 
 #include "toolkit/dispatch.h"
+#include "toolkit/note.h"
 
 #include <QLineEdit>
 #include <string>
@@ -33,12 +36,17 @@ public:
     void SetBytes(std::string_view text);
 
     // At most `length` bytes entered by the user; text set by the program stays whole. A paste
-    // that would go beyond it inserts the whole characters that fit.
-    void SetUserMaxLength(int length);
-    // Characters the user may not type or paste into it (those already there stay).
-    void SetUserRefused(const QString& characters);
-    // A non-empty text the user leaves must begin with `first`.
-    void SetUserRequiredStart(QChar first);
+    // that would go beyond it inserts the whole characters that fit. `subject` names the field
+    // in the note ("NAME holds at most 24 bytes").
+    void SetUserMaxLength(int length, const QString& subject);
+    // Characters the user may not type or paste into it (those already there stay); `why` is
+    // the note.
+    void SetUserRefused(const QString& characters, const QString& why);
+    // A non-empty text the user leaves must begin with `first`; `why` is the note.
+    void SetUserRequiredStart(QChar first, const QString& why);
+    // Asked before every change of the user's: while it names a reason the change is refused
+    // with that reason as the note. Program writes pass.
+    void SetUserGate(ChangeGate gate);
 
     Notify OnChange;
     Notify OnExit;

@@ -1,6 +1,5 @@
 #include "toolkit/userinput.h"
 
-#include "toolkit/beep.h"
 #include "toolkit/bytes.h"
 
 #include <QClipboard>
@@ -11,6 +10,8 @@
 #include <limits>
 
 namespace Tallyforge {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -85,8 +86,23 @@ UserInput::UserInput(QLineEdit* edit, const QString* before)
     OwnClipboard::Instance(); // from the first edit on, so that no copy goes unseen
 }
 
-QValidator::State UserInput::Refuse() const {
-    Beep();
+void UserInput::SetLimit(int bytes, const QString& subject) {
+    limit_ = bytes;
+    limitSubject_ = subject;
+}
+
+void UserInput::SetRefused(const QString& characters, const QString& why) {
+    refused_ = characters;
+    refusedWhy_ = why;
+}
+
+void UserInput::SetRequiredStart(QChar first, const QString& why) {
+    requiredStart_ = first;
+    requiredWhy_ = why;
+}
+
+QValidator::State UserInput::Refuse(const QString& why) const {
+    RefuseInput(edit_, why);
     return Invalid;
 }
 
@@ -94,15 +110,24 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
     if (!edit_->isModified()) {
         return Acceptable; // the program's own text
     }
+    if (before_ != nullptr && input == *before_) {
+        return Acceptable; // no change: asked as the focus leaves, or at Enter
+    }
+    if (const QString why = GateRefusal(); !why.isEmpty()) {
+        return Refuse(why);
+    }
+    const QString notInCodePage = u"This character is not in code page %1"_s.arg(CodePageInUse());
     if (!BytesOf(input)) {
-        return Refuse(); // a character the code page lacks
+        return Refuse(notInCodePage);
     }
     // The text before the change holds no break, so every break lies in what was just
     // inserted, which ends at the cursor: drop the inserted text from its first break on.
+    bool cutAtBreak = false;
     for (qsizetype brk = FirstLineBreak(input); brk >= 0; brk = FirstLineBreak(input)) {
         const qsizetype end = cursor > brk ? cursor : brk + 1;
         input.remove(brk, end - brk);
         cursor = static_cast<int>(std::min<qsizetype>(cursor, brk));
+        cutAtBreak = true;
     }
     // What was inserted runs from where the text first differs from the text before up to the
     // cursor.
@@ -112,24 +137,34 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
                                        qsizetype{0}, qsizetype{cursor});
     const QString inserted = input.mid(start, cursor - start);
     if (HoldsSubstitute(inserted) && !dropFromInside && !OwnClipboard::Instance().Holds(inserted)) {
-        return Refuse(); // a substitute from outside: it would stand for a byte nobody had
+        return Refuse(
+            notInCodePage); // a substitute from outside: it would stand for a byte nobody had
     }
     if (std::any_of(inserted.begin(), inserted.end(),
                     [this](QChar c) { return refused_.contains(c); })) {
-        return Refuse();
+        return Refuse(refusedWhy_);
     }
     if (!requiredStart_.isNull() && !input.isEmpty() && input[0] != requiredStart_) {
-        return Refuse();
+        return Refuse(requiredWhy_);
     }
     if (const std::optional<std::string> bytes = BytesOf(input); !bytes || ToQt(*bytes) != input) {
-        return Refuse(); // the bytes would read back as other characters
+        // After a lone lead byte of a double-byte code page the two would read as one character.
+        return Refuse(u"This character would join the byte before it"_s);
     }
+    if (cutAtBreak) {
+        ShowNote(edit_, u"Only the text before the line break was taken"_s);
+    }
+    return LimitInserted(input, cursor, start); // its note, if any, says more
+}
+
+QValidator::State UserInput::LimitInserted(QString& input, int& cursor, qsizetype start) const {
     if (limit_ < 0 || before_ == nullptr) {
         return Acceptable;
     }
-    if (ByteCount(input) <= limit_ || ByteCount(input) < ByteCount(before)) {
+    if (ByteCount(input) <= limit_ || ByteCount(input) < ByteCount(*before_)) {
         return Acceptable;
     }
+    const QString full = u"%1 holds at most %2 bytes"_s.arg(limitSubject_).arg(limit_);
     // Keep the whole characters of the inserted text that fit.
     qsizetype room = limit_ - ByteCount(input.left(start)) - ByteCount(input.mid(cursor));
     qsizetype fit = start;
@@ -145,10 +180,11 @@ QValidator::State UserInput::validate(QString& input, int& cursor) const {
         fit += length;
     }
     if (fit == start) {
-        return Refuse(); // nothing of it fits
+        return Refuse(full); // nothing of it fits
     }
     input.remove(fit, cursor - fit);
     cursor = static_cast<int>(fit);
+    ShowNote(edit_, full + u": the rest was left out"_s);
     return Acceptable;
 }
 

@@ -15,12 +15,18 @@
 //   (after a lone lead byte of a double-byte code page a typed character would join it and
 //   read back as another one);
 // - characters an edit is told to refuse are refused where the change inserts them, and an
-//   edit told so refuses a non-empty text that does not begin with its required character.
-// A refused change beeps. Text the program sets is taken as it is: the edit is unmodified
-// while it validates that.
+//   edit told so refuses a non-empty text that does not begin with its required character;
+// - while the edit's gate names a reason, every change is refused.
+// A refused change beeps and shows a note that says why (toolkit/note.h); so does a change that
+// was cut. Text the program sets is taken as it is: the edit is unmodified while it validates
+// that.
+
+#include "toolkit/note.h"
 
 #include <QString>
 #include <QValidator>
+
+#include <utility>
 
 class QLineEdit;
 
@@ -32,20 +38,31 @@ public:
     // as inserted.
     UserInput(QLineEdit* edit, const QString* before);
 
-    void SetLimit(int bytes) { limit_ = bytes; }
-    void SetRefused(const QString& characters) { refused_ = characters; }
-    void SetRequiredStart(QChar first) { requiredStart_ = first; }
+    // `subject` names what the limit holds in the notes ("NAME holds at most 24 bytes").
+    void SetLimit(int bytes, const QString& subject);
+    // `why` is the note a refused character shows.
+    void SetRefused(const QString& characters, const QString& why);
+    void SetRequiredStart(QChar first, const QString& why);
+    void SetGate(ChangeGate gate) { gate_ = std::move(gate); }
+
+    // Why the gate refuses a change now; empty when it takes one.
+    QString GateRefusal() const { return gate_ ? gate_() : QString(); }
 
     State validate(QString& input, int& cursor) const override;
 
 private:
-    State Refuse() const;
+    State Refuse(const QString& why) const;
+    State LimitInserted(QString& input, int& cursor, qsizetype start) const;
 
     QLineEdit* edit_;
     const QString* before_;
     int limit_ = -1; // none
+    QString limitSubject_;
     QString refused_;
+    QString refusedWhy_;
     QChar requiredStart_; // null: none
+    QString requiredWhy_;
+    ChangeGate gate_;
 };
 
 // Sets a text limit that no program text can reach, in place of Qt's default of 32,767

@@ -7,6 +7,7 @@
 #include "tests/support/files.h"
 #include "tests/support/formfixture.h"
 #include "tests/support/listlines.h"
+#include "tests/support/notes.h"
 #include "tests/support/useractions.h"
 #include "toolkit/beep.h"
 #include "toolkit/bytes.h"
@@ -185,6 +186,7 @@ private slots:
         QTest::addColumn<QList<int>>("selected"); // after each step
         QTest::addColumn<QStringList>("said");    // under the text after each step
         QTest::addColumn<int>("beeps");
+        QTest::addColumn<QStringList>("noted"); // at the list, with the find window closed
 
         const QString none;
         const QString end = "Passed the end; continued from the top";
@@ -192,42 +194,42 @@ private slots:
         const QString notFound = "Not found";
         QTest::newRow("forwards from none, then on, then round")
             << -1 << "moonpetal" << false << QStringList{"next", "next", "next"}
-            << QList<int>{1, 4, 1} << QStringList{none, none, end} << 0;
+            << QList<int>{1, 4, 1} << QStringList{none, none, end} << 0 << QStringList();
         QTest::newRow("with case: only where the case is the same")
             << -1 << "Moonpetal" << true << QStringList{"next"} << QList<int>{1}
-            << QStringList{none} << 0;
+            << QStringList{none} << 0 << QStringList();
         QTest::newRow("with case: the other case is not there")
             << 2 << "moonpetal" << true << QStringList{"next"} << QList<int>{2}
-            << QStringList{notFound} << 1;
+            << QStringList{notFound} << 1 << QStringList();
         QTest::newRow("in a comment, without case")
             << 3 << "POTIONS" << false << QStringList{"next"} << QList<int>{0} << QStringList{end}
-            << 0;
+            << 0 << QStringList();
         QTest::newRow("in a script") << -1 << "restore sp" << false << QStringList{"next"}
-                                     << QList<int>{3} << QStringList{none} << 0;
+                                     << QList<int>{3} << QStringList{none} << 0 << QStringList();
         QTest::newRow("backwards wraps to the last")
             << 1 << "tonic" << false << QStringList{"previous", "previous"} << QList<int>{4, 1}
-            << QStringList{start, none} << 0;
+            << QStringList{start, none} << 0 << QStringList();
         QTest::newRow("backwards from none: the last")
             << -1 << "restore hp" << false << QStringList{"previous"} << QList<int>{4}
-            << QStringList{none} << 0;
+            << QStringList{none} << 0 << QStringList();
         QTest::newRow("the selected line comes last")
             << 3 << "frostberry" << false << QStringList{"next"} << QList<int>{3}
-            << QStringList{end} << 0;
+            << QStringList{end} << 0 << QStringList();
         QTest::newRow("backwards, the selected line comes last")
             << 3 << "frostberry" << false << QStringList{"previous"} << QList<int>{3}
-            << QStringList{start} << 0;
+            << QStringList{start} << 0 << QStringList();
         QTest::newRow("keys with the find window closed")
             << 0 << "moonpetal" << false << QStringList{"F3", "F3", "Shift+F3"}
-            << QList<int>{1, 4, 1} << QStringList{none, none, none} << 0;
-        QTest::newRow("keys with the find window closed wrap without a word")
+            << QList<int>{1, 4, 1} << QStringList{none, none, none} << 0 << QStringList();
+        QTest::newRow("keys with the find window closed: a wrap is said at the list")
             << 4 << "moonpetal" << false << QStringList{"F3", "Shift+F3"} << QList<int>{1, 4}
-            << QStringList{none, none} << 0;
+            << QStringList{none, none} << 0 << QStringList{end, start};
         QTest::newRow("not there: nothing selected, a beep")
             << 2 << "elixir" << false << QStringList{"next", "F3"} << QList<int>{2, 2}
-            << QStringList{notFound, notFound} << 2;
+            << QStringList{notFound, notFound} << 2 << QStringList{notFound};
         QTest::newRow("not there, none selected")
             << -1 << "elixir" << false << QStringList{"previous"} << QList<int>{-1}
-            << QStringList{notFound} << 1;
+            << QStringList{notFound} << 1 << QStringList();
     }
     void find() {
         QFETCH(int, start);
@@ -237,9 +239,11 @@ private slots:
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, said);
         QFETCH(int, beeps);
+        QFETCH(QStringList, noted);
         Window w;
         QVERIFY(w.f.show());
         w.select(start);
+        const RecordedNotes notes;
         const QString itemBefore = w.item();
 
         w.key(Qt::Key_F, Qt::ControlModifier);
@@ -272,6 +276,8 @@ private slots:
             QCOMPARE(find->Status->text(), said[i]);
         }
         QCOMPARE(w.beeps, beeps);
+        QCOMPARE(notes.texts, noted);
+        QCOMPARE(notes.places, QStringList(noted.size(), "ListBoxI"));
         QCOMPARE(listLines(w.form()), kLineList());
         if (selected.last() == start) {
             QCOMPARE(w.item(), itemBefore); // nothing read again either

@@ -214,7 +214,9 @@ private slots:
         fixture.load({Record(priorJob, "0", "", "500"), Record(job, "0", "")});
         QVERIFY(fixture.show());
         if (checkAllFirst) {
-            QTest::mouseClick(form.CBI_CHECKALL, Qt::LeftButton); // no line selected yet
+            // On the line before: with no line selected the click would be refused.
+            fixture.clickLine(0);
+            QTest::mouseClick(form.CBI_CHECKALL, Qt::LeftButton);
             QVERIFY(form.CBI_CHECKALL->Checked());
         }
         if (!priorJob.isNull()) {

@@ -518,7 +518,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         FormFixture f;
+        f.load({std::string(19, ',')}); // a line of twenty empty fields, to type into
         QVERIFY(f.show());
+        f.clickLine(0);
         auto* target = childNamed<Edit>(*f.form, edit);
         QTest::mouseClick(target, Qt::LeftButton);
         QTest::keyClick(target, Qt::Key_End);

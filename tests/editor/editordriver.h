@@ -6,6 +6,7 @@
 #include "tests/support/children.h"
 #include "tests/support/fieldorder.h"
 #include "tests/support/formfixture.h"
+#include "tests/support/notes.h"
 #include "tests/support/useractions.h"
 
 #include <QByteArray>

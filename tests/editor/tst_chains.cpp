@@ -107,7 +107,8 @@ private slots:
     }
 
     // A comment or empty line is shown with blank fields and cleared class, place and
-    // upper-flag boxes, and nothing in the list changes; Check All keeps its state.
+    // upper-flag boxes, and nothing in the list changes; Check All keeps its state. A user's
+    // change of a field control or a box is then refused and leaves the control as it was.
     void commentOrEmptyLine_data() {
         QTest::addColumn<QByteArray>("comment");
         QTest::newRow("comment") << QByteArray("// remark, with commas, {and a brace}");
@@ -141,16 +142,22 @@ private slots:
                                              f.form->CBI_B};
         QVERIFY(states(upper) == std::vector<bool>(4, false));
 
-        // Field edits and box clicks now change only their controls.
+        // Field edits, box clicks and drop-down picks are refused: no field would keep them.
+        const RecordedNotes notes;
+        const CountedBeeps beeps;
         retype(f.form->LEI_PRICE, "77");
         clickBox(f.form->CBI_Class[2]);
         clickOn(f.form->CBI_SEX);
         pressKeys(QString(QChar(0x2193)));
-        QCOMPARE(f.form->LEI_PRICE->Bytes(), "77");
-        QCOMPARE(f.form->LEI_JOB->Bytes(), "4");
-        QCOMPARE(f.form->CBI_SEX->ItemIndex(), 0);
+        QCOMPARE(f.form->LEI_PRICE->Bytes(), "");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "");
+        QVERIFY(!f.form->CBI_Class[2]->Checked());
+        QCOMPARE(f.form->CBI_SEX->ItemIndex(), -1);
         QVERIFY(allLines(f) == before);
         QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), comment);
+        const QString why = "A comment line is edited in the Item edit";
+        QCOMPARE(notes.texts, QStringList({why, why, why, why}));
+        QCOMPARE(beeps.count, 4);
     }
 
     // Every key press in a field edit writes its field, and every key press in the raw edit
@@ -190,7 +197,7 @@ private slots:
 
     // A "/" typed at the start of the raw text makes the line a comment, which the controls
     // show once the raw edit loses the focus: field edits, box clicks and drop-down changes
-    // then leave it alone, while raw edits still store.
+    // are then refused, while raw edits still store.
     void slashMakesComment() {
         FormFixture f;
         start(f, {kCap, kHood}, 0);
@@ -204,8 +211,9 @@ private slots:
         clickBox(f.form->CBI_Class[5]);
         clickOn(f.form->CBI_TYPE);
         pressKeys(QString("\b"));
-        QCOMPARE(f.form->LEI_ID->Bytes(), "99");
-        QCOMPARE(f.form->LEI_JOB->Bytes(), "32"); // the comment cleared the boxes
+        QCOMPARE(f.form->LEI_ID->Bytes(), ""); // refused: the comment blanked the fields
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "");
+        QVERIFY(!f.form->CBI_Class[5]->Checked());
         QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
         QCOMPARE(bytes(f.line(0)), comment);
         QCOMPARE(bytes(f.form->LEI_ITEM->Bytes()), comment);
@@ -284,13 +292,14 @@ private slots:
                  QByteArray("20,Cap,Cap,11,100,50,10,,1,,0,3,15,2,256,,1,1,4,{ raise def,1; }"));
     }
 
-    // With no line selected (after a load) every change stays in its control.
+    // With no line selected (after a load) every change is refused: nothing would keep it.
     void noLineSelected() {
         FormFixture f;
         f.load({kCap, kHood});
         QVERIFY(f.show());
         QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
         const std::vector<std::string> before = allLines(f);
+        const RecordedNotes notes;
 
         retype(f.form->LEI_NAME, "Zed");
         clickBox(f.form->CBI_Class[0]);
@@ -301,14 +310,18 @@ private slots:
         pressKeys("\t");
         retype(f.form->LEI_ITEM, "raw text");
 
-        QCOMPARE(f.form->LEI_NAME->Bytes(), "Zed");
-        QCOMPARE(f.form->LEI_JOB->Bytes(), "1");
-        QCOMPARE(f.form->LEI_LOC->Bytes(), "0x3"); // the boxes changed its bits, not its form
-        QCOMPARE(f.form->CBI_TYPE->ItemIndex(), 7);
-        QCOMPARE(f.form->LEI_ITEM->Bytes(), "raw text");
+        QCOMPARE(f.form->LEI_NAME->Bytes(), "");
+        QCOMPARE(f.form->LEI_JOB->Bytes(), "");
+        QVERIFY(!f.form->CBI_Class[0]->Checked() && !f.form->CBI_Place[4]->Checked());
+        QCOMPARE(f.form->LEI_LOC->Bytes(), "");
+        QCOMPARE(f.form->CBI_TYPE->ItemIndex(), -1);
+        QCOMPARE(f.form->LEI_ITEM->Bytes(), "");
         QVERIFY(allLines(f) == before);
         QCOMPARE(f.form->ListBoxI->ItemIndex(), -1);
         QCOMPARE(reportsText(f), QByteArray());
+        // Every key is refused on its own: nine of the fields', eight of the raw edit's.
+        QCOMPARE(notes.texts, QStringList(9, "Select an item line to edit its fields") +
+                                  QStringList(8, "Select a line to edit it"));
     }
 };
 

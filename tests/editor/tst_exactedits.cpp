@@ -222,8 +222,8 @@ private slots:
             "502,Hex_Cloak,Hex Cloak,5,10,5,1,,,,,0xFFFFFFFF,0,2,4,1,1,1,1,{ bonus; }", 1);
         row(
             "a comment is never changed by a field", 0,
-            [](auto& f) { retype(f.form->LEI_PRICE, "5"); },
-            "// invented items, every one of them");
+            [](auto& f) { retype(f.form->LEI_PRICE, "5"); }, "// invented items, every one of them",
+            1);
     }
     void userChanges() {
         QFETCH(int, row);

@@ -14,6 +14,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -156,7 +157,7 @@ private slots:
         QFETCH(QString, keys);
         QFETCH(QString, expected);
         QFETCH(int, changes);
-        edit_->SetUserMaxLength(24);
+        edit_->SetUserMaxLength(24, "NAME");
         edit_->SetBytes(program.toStdString());
         QCOMPARE(QString::fromStdString(edit_->Bytes()), program);
         log_.clear();
@@ -174,6 +175,20 @@ private slots:
         }
         QCOMPARE(QString::fromStdString(edit_->Bytes()), expected);
         QCOMPARE(log_.size(), changes);
+    }
+
+    // A refusal's note stays while the user types on, below the edit: a tooltip would go at the
+    // release of the very key that was refused.
+    void refusalNoteOutlastsTheKeyRelease() {
+        edit_->SetUserRefused(",", "No comma here");
+        edit_->setFocus();
+        QTest::keyClicks(edit_, "a,b");
+        QCOMPARE(edit_->text(), QString("ab"));
+        const auto* note = window_->findChild<QLabel*>("Note");
+        QVERIFY(note != nullptr);
+        QVERIFY(note->isVisible());
+        QCOMPARE(note->text(), QString("No comma here"));
+        QVERIFY(note->y() >= edit_->mapToGlobal(QPoint(0, edit_->height())).y());
     }
 
     void exitRunsWhenFocusMovesToAnotherControl_data() {
