@@ -154,6 +154,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     }
     ListBoxI->SetLines(std::move(loaded.lines));
     editorState_.history.Clear();
+    editorState_.largestItemId.reset();
     ListBoxIClick(this);
     // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
     // rest was left out before a save over the same file drops it. A backup copy left by an

@@ -5,15 +5,20 @@
 #include "record/itemline.h"
 #include "record/scan.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace Tallyforge {
 
-namespace {
-
-// The ID field as the editor shows it, read as a number; none when it is no number.
-std::optional<std::int32_t> IdOf(std::string_view line) {
-    const std::string field = ReadField(line, 1);
+std::optional<std::int32_t> ItemIdOf(std::string_view line) {
+    if (IsCommentLine(line)) {
+        return std::nullopt;
+    }
+    // The ID field as the editor shows it (ReadField's first field), without a copy: this runs
+    // over every line of the file.
+    const std::string_view field = line.substr(0, line.find(','));
     if (field.empty()) {
         return std::nullopt;
     }
@@ -24,19 +29,41 @@ std::optional<std::int32_t> IdOf(std::string_view line) {
     }
 }
 
-} // namespace
-
 std::optional<std::size_t> FindItemId(std::size_t count, const LineAt& lineAt, std::int32_t id) {
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view line = lineAt(i);
-        if (IsCommentLine(line)) {
-            continue;
-        }
-        if (IdOf(line) == id) {
+        if (ItemIdOf(lineAt(i)) == id) {
             return i;
         }
     }
     return std::nullopt;
+}
+
+std::int32_t LargestItemId(std::size_t count, const LineAt& lineAt, std::int32_t largest) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::optional<std::int32_t> id = ItemIdOf(lineAt(i)); id && *id > largest) {
+            largest = *id;
+        }
+    }
+    return largest;
+}
+
+std::int32_t NewItemId(std::int32_t largest, std::size_t count, const LineAt& lineAt) {
+    if (largest < std::numeric_limits<std::int32_t>::max()) {
+        return std::max(largest, 0) + 1;
+    }
+    // Among count lines one of the IDs 1 to count + 1 is free.
+    std::vector<bool> used(count + 2, false);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::optional<std::int32_t> id = ItemIdOf(lineAt(i));
+            id && *id > 0 && static_cast<std::size_t>(*id) < used.size()) {
+            used[static_cast<std::size_t>(*id)] = true;
+        }
+    }
+    std::size_t free = 1;
+    while (used[free]) {
+        ++free;
+    }
+    return static_cast<std::int32_t>(free);
 }
 
 } // namespace Tallyforge

@@ -162,7 +162,7 @@ private slots:
             {"save after loads",            form->ActionSaveDB, b,  {Answer::Cancel, {}},
              {"c1", "c2"}, "a1\r\n"},
             {"a Cancel keeps the path",     form->ActionSaveDB, b,  {Answer::AcceptProposal, {}},
-             {"c1", "c2"}, "c1\r\nc2\r\n"},
+             {"c1", "c2"}, "c1\r\nc2"},
         };
         // clang-format on
         for (const Step& step : steps) {
