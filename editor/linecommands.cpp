@@ -22,6 +22,17 @@ namespace {
 // How many characters of a line the question before its removal quotes.
 constexpr int kQuotedCharacters = 60;
 
+// The first characters of a line, for a question about it; "..." ends a quote that was cut.
+QString QuotedLine(std::string_view line) {
+    // Enough bytes for one character more than is quoted, even where each takes two.
+    const QString shown =
+        ToQt(line.substr(0, std::min<std::size_t>(line.size(), 2 * (kQuotedCharacters + 1))));
+    if (shown.size() <= kQuotedCharacters) {
+        return shown;
+    }
+    return shown.left(kQuotedCharacters) + u"..."_s;
+}
+
 // The selected line; none when no line is selected.
 std::optional<std::size_t> Selected(const ListBox& list) {
     const int index = list.ItemIndex();
@@ -173,12 +184,8 @@ void DeleteSelectedLine(const EditorControls& controls, EditorState& state) {
     if (!selected) {
         return;
     }
-    // Enough bytes for the quoted characters even where each takes two.
-    const std::string_view line = controls.list->Line(*selected);
-    const QString quoted =
-        ToQt(line.substr(0, std::min<std::size_t>(line.size(), 2 * kQuotedCharacters)))
-            .left(kQuotedCharacters);
-    if (!AskYesNo(u"Delete line %1: %2?"_s.arg(QString::number(*selected + 1), quoted))) {
+    if (!AskYesNo(u"Delete line %1: %2?"_s.arg(QString::number(*selected + 1),
+                                               QuotedLine(controls.list->Line(*selected))))) {
         return;
     }
     ShowAfterChange(controls, state, DeleteLineAt(controls, state, *selected));

@@ -64,6 +64,9 @@ void ListBox::ReplaceLine(std::size_t index, std::string text) {
 void ListBox::InsertLine(std::size_t index, std::string text, LineBreak lineBreak) {
     const QSignalBlocker blocker(selectionModel());
     model_->InsertLine(index, std::move(text), lineBreak);
+    // The view widens its scroll range only when it next lays itself out; a line selected and
+    // scrolled to before then would stay below the visible rows.
+    updateGeometries();
 }
 
 void ListBox::DeleteLine(std::size_t index) {
