@@ -16,8 +16,18 @@ std::optional<std::int32_t> ItemIdOf(std::string_view line) {
     if (IsCommentLine(line)) {
         return std::nullopt;
     }
-    // The ID field as the editor shows it (ReadField's first field), without a copy: this runs
-    // over every line of the file.
+    // Most IDs are a few decimal digits before the first comma: read here at once, as
+    // TextToInt reads them (nine digits cannot overflow). This runs over every line of a file.
+    std::size_t digits = 0;
+    std::int32_t value = 0;
+    while (digits < line.size() && digits < 9 && line[digits] >= '0' && line[digits] <= '9') {
+        value = value * 10 + (line[digits] - '0');
+        ++digits;
+    }
+    if (digits > 0 && (digits == line.size() || line[digits] == ',')) {
+        return value;
+    }
+    // The ID field as the editor shows it (ReadField's first field), without a copy.
     const std::string_view field = line.substr(0, line.find(','));
     if (field.empty()) {
         return std::nullopt;
@@ -36,15 +46,6 @@ std::optional<std::size_t> FindItemId(std::size_t count, const LineAt& lineAt, s
         }
     }
     return std::nullopt;
-}
-
-std::int32_t LargestItemId(std::size_t count, const LineAt& lineAt, std::int32_t largest) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (const std::optional<std::int32_t> id = ItemIdOf(lineAt(i)); id && *id > largest) {
-            largest = *id;
-        }
-    }
-    return largest;
 }
 
 std::int32_t NewItemId(std::int32_t largest, std::size_t count, const LineAt& lineAt) {

@@ -20,8 +20,16 @@ std::optional<std::int32_t> ItemIdOf(std::string_view line);
 std::optional<std::size_t> FindItemId(std::size_t count, const LineAt& lineAt, std::int32_t id);
 
 // The largest ID of the lines, at least `largest` (so that a caller can go on from one it
-// remembers).
-std::int32_t LargestItemId(std::size_t count, const LineAt& lineAt, std::int32_t largest = 0);
+// remembers). A template, so that the call for each of millions of lines is inlined.
+template <typename LineAtIndex>
+std::int32_t LargestItemId(std::size_t count, const LineAtIndex& lineAt, std::int32_t largest = 0) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const std::optional<std::int32_t> id = ItemIdOf(lineAt(i)); id && *id > largest) {
+            largest = *id;
+        }
+    }
+    return largest;
+}
 
 // The ID of a new item: one more than `largest` (the largest ID the lines have, or have had);
 // when that would pass 2147483647, the smallest ID above 0 that no line has.
