@@ -130,13 +130,13 @@ std::optional<std::size_t> DeleteLineAt(const EditorControls& controls, EditorSt
     return RemoveLine(*controls.list, index, false);
 }
 
-// The largest item ID the lines have had since the load. The lines are read whole once, at the
-// first insert; after that only the lines not as loaded can hold a larger ID, and they are few.
+// The largest item ID the lines have had since the load. The lines are read whole once (by the
+// load, or else at the first insert); after that only the lines not as loaded can hold a larger
+// ID, and they are few.
 std::int32_t LargestItemIdSoFar(const ListBox& list, EditorState& state) {
     const LineStore& lines = list.Lines();
     if (!state.largestItemId) {
-        state.largestItemId =
-            LargestItemId(lines.size(), [&lines](std::size_t i) { return lines.Line(i); });
+        state.largestItemId = LargestItemIdOf(lines);
         return *state.largestItemId;
     }
     std::int32_t& largest = *state.largestItemId;
@@ -157,6 +157,10 @@ std::string NewRecordLine(std::int32_t id) {
 }
 
 } // namespace
+
+std::int32_t LargestItemIdOf(const LineStore& lines) {
+    return LargestItemId(lines.size(), [&lines](std::size_t i) { return lines.Line(i); });
+}
 
 void InsertNewLine(const EditorControls& controls, EditorState& state) {
     const ListBox& list = *controls.list;

@@ -14,6 +14,10 @@ namespace Tallyforge {
 // It is selected and shown, and the NAME edit takes the keyboard focus.
 void InsertNewLine(const EditorControls& controls, EditorState& state);
 
+// The largest item ID of lines just loaded, for EditorState::largestItemId. It reads every
+// line, so a load finds it while its work runs apart from the window, and Insert need not.
+std::int32_t LargestItemIdOf(const LineStore& lines);
+
 // A copy of the selected line, after it; nothing when no line is selected.
 void DuplicateSelectedLine(const EditorControls& controls, EditorState& state);
 

@@ -41,8 +41,8 @@ struct EditorState {
     int composingField = 0; // the field whose change is being stored through the raw edit
     bool rawEdited = false; // the user changed the raw edit since the line was last shown
     EditHistory history;
-    // The largest item ID the lines have had since the load, once an insert needed it; a load
-    // forgets it.
+    // The largest item ID the lines have had since the load (found by the load, or else by the
+    // first insert); the ID of a new item follows it.
     std::optional<std::int32_t> largestItemId;
 };
 
