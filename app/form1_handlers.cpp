@@ -3,6 +3,7 @@
 
 #include "app/form1.h"
 
+#include "editor/linecommands.h"
 #include "editor/recordeditor.h"
 #include "flags/flagboxes.h"
 #include "flags/systemlocale.h"
@@ -143,6 +144,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     // Cancel, leaves it as it was.
     const FilePath path = OpenDialog1->FileName();
     LoadedItemDb loaded;
+    std::int32_t largestItemId = 0;
     const bool done = RunWithProgress(
         BusyText("Loading", path.Shown()),
         [&](BusyProgress& progress) {
@@ -151,6 +153,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
                 whole = size;
                 progress.Report(sofar, size);
             });
+            largestItemId = LargestItemIdOf(loaded.lines); // here, so that no Insert waits for it
             // A Cancel given at the very end is heard here.
             progress.Report(whole, whole);
         },
@@ -161,6 +164,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     ListBoxI->SetLines(std::move(loaded.lines));
     loadedFile_ = loaded.identity;
     editorState_.history.Clear();
+    editorState_.largestItemId = largestItemId;
     ListBoxIClick(this);
     // A NUL byte ended the text: the lines before it stay loaded, and the user learns that the
     // rest was left out before a save over the same file drops it. A backup copy left by an

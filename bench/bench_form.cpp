@@ -395,11 +395,13 @@ private:
             {"Find Next, no match in any line, ms", plain("find_none_ms"), 2, "< 100 ms",
              [=, this] { return worst(plain("find_none_ms"), [](std::size_t) { return 100.0; }); }},
             {"Insert Line after the first, + paint, ms", plain("insert_first_ms"), 2,
-             "20k < 10; 5M < 250",
+             "20k < 10; 5M < 100",
              [=, this] {
                  const auto value = plain("insert_first_ms");
-                 return join({at(value, 20000, 10), at(value, 5000000, 250)});
+                 return join({at(value, 20000, 10), at(value, 5000000, 100)});
              }},
+            {"first Insert after the load (the new ID), + paint, ms", plain("insert_after_load_ms"),
+             2, "5M < 100", [=, this] { return at(plain("insert_after_load_ms"), 5000000, 100); }},
             {"Delete Line after the first, + paint, ms", plain("delete_first_ms"), 2,
              "20k < 10; 5M < 250",
              [=, this] {

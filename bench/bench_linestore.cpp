@@ -220,7 +220,7 @@ void BM_InsertEraseFirst(benchmark::State& state) {
     LineStore store = ReadItemDbFile(QString::fromStdString(gItemDb)).lines;
     store.Reserve(store.size() + 1);
     for (auto _ : state) {
-        store.InsertLine(1, "30100,Copy");
+        store.InsertLine(1, "30100,Copy", LineBreak::CrLf);
         store.DeleteLine(1);
     }
 }

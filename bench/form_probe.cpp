@@ -397,7 +397,8 @@ private:
     // Find Next over every line without a match, and a line inserted after the first and
     // deleted again: the index moves by one line for all the others each time. Each insert
     // and delete is timed until the list has been painted; the search changes nothing, so it
-    // is timed alone.
+    // is timed alone. The first insert after the load is told apart: the new record's ID follows
+    // the largest ID of every line, which the load (not the insert) is to have found.
     void measureEditMenu() {
         previousBeep_ = SetBeepSound([] {});
         SetQuestionDisplay([](const std::string&, const std::string&) { return true; });
@@ -427,6 +428,9 @@ private:
             const double remove = timedUntilPainted([&] { form_->ActionDeleteLine->trigger(); });
             if (list_->Count() != count) {
                 throw std::runtime_error("the delete did not remove the line");
+            }
+            if (i == 0) {
+                out("insert_after_load_ms", insert);
             }
             if (i >= kWarmUp) {
                 inserts.push_back(insert);

@@ -28,16 +28,21 @@ void EditHistory::RecordReplace(std::size_t index, std::string before, std::stri
     if (before == after) {
         return;
     }
-    Push({Change::Kind::Replace, index, std::move(before), std::move(after)}, source);
+    Push({Change::Kind::Replace, index, std::move(before), std::move(after), LineBreak::None,
+          std::nullopt},
+         source);
 }
 
-void EditHistory::RecordInsert(std::size_t index, std::string text) {
-    Push({Change::Kind::Insert, index, std::string(), std::move(text)}, kAlone);
+void EditHistory::RecordInsert(std::size_t index, std::string text, LineBreak lineBreak,
+                               std::optional<BreakChange> lineBefore) {
+    Push({Change::Kind::Insert, index, std::string(), std::move(text), lineBreak, lineBefore},
+         kAlone);
     sealed_ = true;
 }
 
-void EditHistory::RecordDelete(std::size_t index, std::string text) {
-    Push({Change::Kind::Delete, index, std::move(text), std::string()}, kAlone);
+void EditHistory::RecordDelete(std::size_t index, std::string text, LineBreak lineBreak) {
+    Push({Change::Kind::Delete, index, std::move(text), std::string(), lineBreak, std::nullopt},
+         kAlone);
     sealed_ = true;
 }
 

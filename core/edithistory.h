@@ -7,6 +7,8 @@
 // dropped. Only the lines a step touched are kept, so the history grows with the changes made,
 // not with the file.
 
+#include "core/linebreak.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -16,26 +18,37 @@ namespace Tallyforge {
 
 class EditHistory {
 public:
+    // A line's break before and after a change.
+    struct BreakChange {
+        LineBreak before = LineBreak::None;
+        LineBreak after = LineBreak::None;
+    };
     struct Change {
         enum class Kind { Replace, Insert, Delete };
         Kind kind = Kind::Replace;
         std::size_t index = 0;
         std::string before; // the line before the change (Replace, Delete)
         std::string after;  // the line after it (Replace, Insert)
+        // The break of the line inserted or deleted; a replaced line keeps its own.
+        LineBreak lineBreak = LineBreak::None;
+        // An insert after a last line without a break gave that line one, in the same step.
+        std::optional<BreakChange> lineBefore;
     };
 
     // Line `index` went from `before` to `after` through `source` (any number that names where
     // the change came from; equal numbers merge).
     void RecordReplace(std::size_t index, std::string before, std::string after, int source);
-    void RecordInsert(std::size_t index, std::string text);
-    void RecordDelete(std::size_t index, std::string text);
+    void RecordInsert(std::size_t index, std::string text, LineBreak lineBreak,
+                      std::optional<BreakChange> lineBefore = std::nullopt);
+    void RecordDelete(std::size_t index, std::string text, LineBreak lineBreak);
 
     // The next change starts a step of its own.
     void Seal() noexcept { sealed_ = true; }
 
     // The step to take back, or forwards again; none at either end. The caller applies it to the
-    // lines: an undone Replace puts `before` back, an undone Insert removes its line, an undone
-    // Delete puts its line back; a redone step does what it did.
+    // lines: an undone Replace puts `before` back, an undone Insert removes its line (and gives
+    // the line before it its break from before), an undone Delete puts its line back with its
+    // break; a redone step does what it did.
     std::optional<Change> Undo();
     std::optional<Change> Redo();
 

@@ -1,6 +1,7 @@
 // LineStore: the split follows the file's read rules exactly (a line ends at CR, LF or NUL;
-// then one CR and one LF are skipped; the first NUL ends the text), and the index is sized by
-// a counting pass first so that it is allocated once, at its final size.
+// then one CR and one LF are skipped, and they are the line's break; the first NUL ends the
+// text), and the index is sized by a counting pass first so that it is allocated once, at its
+// final size.
 
 #include "core/linestore.h"
 
@@ -43,20 +44,26 @@ const char* FindBreak(const char* p, const char* end) noexcept {
     return p;
 }
 
-// Calls lineFound(first, last) for each line of a text that holds no NUL.
+// Calls lineFound(first, last, lineBreak) for each line of a text that holds no NUL.
 template <typename LineFound>
 void SplitLines(const char* begin, const char* end, LineFound lineFound) {
     const char* p = begin;
     while (p < end) {
         const char* lineEnd = FindBreak(p, end);
-        lineFound(p, lineEnd);
-        p = lineEnd;
-        if (p < end && *p == '\r') {
-            ++p;
+        const char* next = lineEnd;
+        if (next < end && *next == '\r') {
+            ++next;
         }
-        if (p < end && *p == '\n') {
-            ++p;
+        const bool cr = next != lineEnd;
+        if (next < end && *next == '\n') {
+            ++next;
         }
+        const bool lf = next - lineEnd > (cr ? 1 : 0);
+        lineFound(p, lineEnd,
+                  cr   ? (lf ? LineBreak::CrLf : LineBreak::Cr)
+                  : lf ? LineBreak::Lf
+                       : LineBreak::None);
+        p = next;
     }
 }
 
@@ -85,7 +92,7 @@ LineStore LineStore::FromFileText(
     };
 
     std::size_t count = 0;
-    SplitLines(begin, end, [&](const char* first, const char* last) {
+    SplitLines(begin, end, [&](const char* first, const char* last, LineBreak) {
         // A length this large would be cut or mistaken for the replaced mark.
         if (static_cast<std::size_t>(last - first) >= kReplaced) {
             throw EOutOfResources(kUnableToInsertLine);
@@ -110,9 +117,11 @@ LineStore LineStore::FromFileText(
     std::uint32_t* lengths = store.Lengths();
     std::size_t i = 0;
     nextTell = progress ? 0 : PTRDIFF_MAX;
-    SplitLines(begin, end, [&](const char* first, const char* last) {
+    std::array<std::size_t, 4>& breakCounts = store.breakCounts_;
+    SplitLines(begin, end, [&](const char* first, const char* last, LineBreak lineBreak) {
         starts[i] = static_cast<std::uint64_t>(first - begin);
         lengths[i] = static_cast<std::uint32_t>(last - first);
+        ++breakCounts[static_cast<std::size_t>(lineBreak)];
         ++i;
         if (first - begin >= nextTell) {
             tell(1, first);
@@ -133,32 +142,84 @@ std::string_view LineStore::Line(std::size_t index) const {
     CheckIndex(index);
     const std::uint32_t length = Lengths()[index];
     if (length == kReplaced) {
-        return replaced_[Starts()[index]];
+        const std::string& held = replaced_[Starts()[index]];
+        return {held.data(), held.size() - 1};
     }
     return {text_.data() + Starts()[index], length};
 }
 
-void LineStore::ReplaceLine(std::size_t index, std::string text) {
+LineBreak LineStore::Break(std::size_t index) const {
     CheckIndex(index);
+    const std::uint32_t length = Lengths()[index];
+    if (length == kReplaced) {
+        return BreakOf(replaced_[Starts()[index]]);
+    }
+    return LoadedBreak(Starts()[index], length);
+}
+
+std::string LineStore::WithBreak(std::string text, LineBreak lineBreak) {
+    text.push_back(static_cast<char>(lineBreak));
+    return text;
+}
+
+LineBreak LineStore::BreakOf(const std::string& held) noexcept {
+    return static_cast<LineBreak>(held.back());
+}
+
+LineBreak LineStore::LoadedBreak(std::uint64_t start, std::uint32_t length) const noexcept {
+    const std::uint64_t at = start + length;
+    if (at >= text_.size()) {
+        return LineBreak::None;
+    }
+    if (text_.data()[at] == '\n') {
+        return LineBreak::Lf;
+    }
+    return at + 1 < text_.size() && text_.data()[at + 1] == '\n' ? LineBreak::CrLf : LineBreak::Cr;
+}
+
+std::size_t& LineStore::CountOf(LineBreak lineBreak) noexcept {
+    return breakCounts_[static_cast<std::size_t>(lineBreak)];
+}
+
+void LineStore::ReplaceLine(std::size_t index, std::string text) {
+    const LineBreak lineBreak = Break(index);
     std::uint64_t& start = Starts()[index];
     std::uint32_t& length = Lengths()[index];
     if (length == kReplaced) {
-        replaced_[start] = std::move(text);
+        replaced_[start] = WithBreak(std::move(text), lineBreak);
         return;
     }
-    replaced_.push_back(std::move(text));
+    replaced_.push_back(WithBreak(std::move(text), lineBreak));
     start = replaced_.size() - 1;
     length = kReplaced;
 }
 
-void LineStore::InsertLine(std::size_t index, std::string text) {
+void LineStore::SetBreak(std::size_t index, LineBreak lineBreak) {
+    const LineBreak old = Break(index);
+    if (old == lineBreak) {
+        return;
+    }
+    if (Lengths()[index] == kReplaced) {
+        replaced_[Starts()[index]].back() = static_cast<char>(lineBreak);
+    } else {
+        // The loaded text keeps the old break: the line is held apart with its new one.
+        replaced_.push_back(WithBreak(std::string(Line(index)), lineBreak));
+        Starts()[index] = replaced_.size() - 1;
+        Lengths()[index] = kReplaced;
+    }
+    --CountOf(old);
+    ++CountOf(lineBreak);
+}
+
+void LineStore::InsertLine(std::size_t index, std::string text, LineBreak lineBreak) {
     if (index > count_) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
     if (count_ == capacity_) {
         Grow(std::max<std::size_t>(16, capacity_ + capacity_ / 2));
     }
-    replaced_.push_back(std::move(text));
+    replaced_.push_back(WithBreak(std::move(text), lineBreak));
+    ++CountOf(lineBreak);
     std::uint64_t* start = Starts();
     std::uint32_t* length = Lengths();
     const std::size_t moved = count_ - index;
@@ -170,7 +231,7 @@ void LineStore::InsertLine(std::size_t index, std::string text) {
 }
 
 void LineStore::DeleteLine(std::size_t index) {
-    CheckIndex(index);
+    --CountOf(Break(index));
     std::uint64_t* start = Starts();
     std::uint32_t* length = Lengths();
     if (length[index] == kReplaced) {
@@ -181,6 +242,43 @@ void LineStore::DeleteLine(std::size_t index) {
     std::memmove(start + index, start + index + 1, moved * sizeof(std::uint64_t));
     std::memmove(length + index, length + index + 1, moved * sizeof(std::uint32_t));
     --count_;
+}
+
+LineBreak LineStore::MostUsedBreak() const noexcept {
+    LineBreak most = LineBreak::CrLf;
+    for (const LineBreak other : {LineBreak::Lf, LineBreak::Cr}) {
+        if (breakCounts_[static_cast<std::size_t>(other)] >
+            breakCounts_[static_cast<std::size_t>(most)]) {
+            most = other;
+        }
+    }
+    return most;
+}
+
+LineStore::AddedBreaks LineStore::BreaksForAddedLine(std::size_t index) const {
+    if (index > count_) {
+        throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
+    }
+    if (count_ == 0) {
+        return {};
+    }
+    if (index == 0) {
+        const LineBreak next = Break(0);
+        return {next == LineBreak::None ? MostUsedBreak() : next, std::nullopt};
+    }
+    const LineBreak before = Break(index - 1);
+    if (before == LineBreak::None) {
+        return {LineBreak::None, MostUsedBreak()};
+    }
+    return {before, std::nullopt};
+}
+
+void LineStore::ForEachEditedLine(const std::function<void(std::string_view line)>& visit) const {
+    for (const std::string& held : replaced_) {
+        if (!held.empty()) {
+            visit(std::string_view(held.data(), held.size() - 1));
+        }
+    }
 }
 
 void LineStore::Reserve(std::size_t count) {
@@ -202,7 +300,10 @@ void LineStore::Grow(std::size_t capacity) {
 }
 
 std::uint64_t LineStore::FileTextSize() const {
-    std::uint64_t total = 2 * std::uint64_t{count_};
+    std::uint64_t total = 0;
+    for (const LineBreak lineBreak : {LineBreak::CrLf, LineBreak::Lf, LineBreak::Cr}) {
+        total += BreakBytes(lineBreak).size() * breakCounts_[static_cast<std::size_t>(lineBreak)];
+    }
     for (std::size_t i = 0; i < count_; ++i) {
         total += Line(i).size();
     }
@@ -229,9 +330,21 @@ bool LineStore::WriteFileText(std::size_t pieceSize, const PieceWriter& write) c
         }
         return true;
     };
+    const std::uint64_t* starts = Starts();
+    const std::uint32_t* lengths = Lengths();
     for (std::size_t i = 0; i < count_; ++i) {
-        const std::string_view bytes = Line(i);
-        if (!append(bytes.data(), bytes.size()) || !append("\r\n", 2)) {
+        if (lengths[i] == kReplaced) {
+            const std::string& held = replaced_[starts[i]];
+            const std::string_view lineBreak = BreakBytes(BreakOf(held));
+            if (!append(held.data(), held.size() - 1) ||
+                !append(lineBreak.data(), lineBreak.size())) {
+                return false;
+            }
+            continue;
+        }
+        // A line as loaded is followed by its own break in the loaded text.
+        const std::size_t size = lengths[i] + BreakBytes(LoadedBreak(starts[i], lengths[i])).size();
+        if (!append(text_.data() + starts[i], size)) {
             return false;
         }
     }

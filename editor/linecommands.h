@@ -2,14 +2,21 @@
 // The Edit menu's commands on the lines of the list: inserting, duplicating and deleting a line,
 // going to an item by its ID, and undo and redo. Each change of the list is one step of the undo
 // history; the line a command leaves selected is shown as a click shows it, and when no line is
-// left the editor is blank, as at start.
+// left the editor is blank, as at start. Every line keeps its break; a line added takes the
+// break of its neighbour (core/linestore.h), and undo and redo give back the bytes exactly.
 
 #include "editor/recordeditor.h"
 
 namespace Tallyforge {
 
-// An empty line after the selected one, or at the end when none is selected.
+// A new item after the selected line, or at the end when none is selected: its ID one more than
+// the largest the lines have had (record/itemid.h), every other field empty but the script "{}".
+// It is selected and shown, and the NAME edit takes the keyboard focus.
 void InsertNewLine(const EditorControls& controls, EditorState& state);
+
+// The largest item ID of lines just loaded, for EditorState::largestItemId. It reads every
+// line, so a load finds it while its work runs apart from the window, and Insert need not.
+std::int32_t LargestItemIdOf(const LineStore& lines);
 
 // A copy of the selected line, after it; nothing when no line is selected.
 void DuplicateSelectedLine(const EditorControls& controls, EditorState& state);

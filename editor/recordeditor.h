@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -41,6 +42,9 @@ struct EditorState {
     int composingField = 0; // the field whose change is being stored through the raw edit
     bool rawEdited = false; // the user changed the raw edit since the line was last shown
     EditHistory history;
+    // The largest item ID the lines have had since the load (found by the load, or else by the
+    // first insert); the ID of a new item follows it.
+    std::optional<std::int32_t> largestItemId;
 };
 
 // The source number under which raw edits of a line merge in the history.

@@ -275,7 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (what == 1) {
             lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at),
                          MakeLine(in, text, lead, fold));
-            store.InsertLine(at, lines[at]);
+            store.InsertLine(at, lines[at], LineBreak::CrLf);
         } else if (what == 2 && at < lines.size()) {
             lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
             store.DeleteLine(at);

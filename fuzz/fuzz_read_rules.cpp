@@ -1,6 +1,6 @@
 // The line store's split against the read rules done the slow, obvious way, one byte at a time;
 // then the saved text, handed out in small pieces and read again, must give the same lines, and
-// be exactly those lines each followed by CR LF.
+// be exactly the text up to its first NUL byte: every line with the break it was read with.
 #include "core/linestore.h"
 
 #include <cstddef>
@@ -85,12 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         saved.append(bytes, n);
         return true;
     }));
-    std::string joined;
-    for (const std::string& line : expected) {
-        joined += line;
-        joined += "\r\n";
-    }
-    Check(saved == joined);
+    const void* nul = size == 0 ? nullptr : std::memchr(data, 0, size);
+    const std::size_t kept =
+        nul == nullptr ? size
+                       : static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - data);
+    Check(saved == std::string_view(reinterpret_cast<const char*>(data), kept));
     Check(store.FileTextSize() == saved.size());
 
     CheckLines(LineStore::FromFileText(BufferOf(saved.data(), saved.size())), expected);

@@ -39,7 +39,7 @@ void LineModel::ReplaceLine(std::size_t index, std::string text) {
     emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-void LineModel::InsertLine(std::size_t index, std::string text) {
+void LineModel::InsertLine(std::size_t index, std::string text, LineBreak lineBreak) {
     if (index > lines_.size()) {
         throw ERangeError("List index out of bounds (" + std::to_string(index) + ")");
     }
@@ -47,8 +47,12 @@ void LineModel::InsertLine(std::size_t index, std::string text) {
     lines_.Reserve(lines_.size() + 1);
     const int row = static_cast<int>(index);
     beginInsertRows({}, row, row);
-    lines_.InsertLine(index, std::move(text));
+    lines_.InsertLine(index, std::move(text), lineBreak);
     endInsertRows();
+}
+
+void LineModel::SetBreak(std::size_t index, LineBreak lineBreak) {
+    lines_.SetBreak(index, lineBreak);
 }
 
 void LineModel::DeleteLine(std::size_t index) {

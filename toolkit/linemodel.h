@@ -20,8 +20,10 @@ public:
     void SetLines(LineStore lines);
     void ReplaceLine(std::size_t index, std::string text);
     // A new line at `index` (size() appends), or one line fewer: views move their rows along.
-    void InsertLine(std::size_t index, std::string text);
+    void InsertLine(std::size_t index, std::string text, LineBreak lineBreak);
     void DeleteLine(std::size_t index);
+    // Another break for one line: nothing shown changes.
+    void SetBreak(std::size_t index, LineBreak lineBreak);
 
 private:
     LineStore lines_;

@@ -61,14 +61,21 @@ void ListBox::ReplaceLine(std::size_t index, std::string text) {
     model_->ReplaceLine(index, std::move(text));
 }
 
-void ListBox::InsertLine(std::size_t index, std::string text) {
+void ListBox::InsertLine(std::size_t index, std::string text, LineBreak lineBreak) {
     const QSignalBlocker blocker(selectionModel());
-    model_->InsertLine(index, std::move(text));
+    model_->InsertLine(index, std::move(text), lineBreak);
+    // The view widens its scroll range only when it next lays itself out; a line selected and
+    // scrolled to before then would stay below the visible rows.
+    updateGeometries();
 }
 
 void ListBox::DeleteLine(std::size_t index) {
     const QSignalBlocker blocker(selectionModel());
     model_->DeleteLine(index);
+}
+
+void ListBox::SetBreak(std::size_t index, LineBreak lineBreak) {
+    model_->SetBreak(index, lineBreak);
 }
 
 void ListBox::SetLines(LineStore lines) {

@@ -30,9 +30,13 @@ public:
     std::string_view Line(std::size_t index) const { return model_->Lines().Line(index); }
     const LineStore& Lines() const { return model_->Lines(); }
     void ReplaceLine(std::size_t index, std::string text);
-    // A new line at `index` (Count() appends); the line removed at `index`. Neither selects.
-    void InsertLine(std::size_t index, std::string text);
+    // A new line at `index` (Count() appends) ended by `lineBreak`; the line removed at `index`.
+    // Neither selects.
+    void InsertLine(std::size_t index, std::string text, LineBreak lineBreak);
     void DeleteLine(std::size_t index);
+    // The break that ends a line, which the list does not show.
+    LineBreak Break(std::size_t index) const { return model_->Lines().Break(index); }
+    void SetBreak(std::size_t index, LineBreak lineBreak);
     // Replaces every line; afterwards no line is selected and the list shows its top.
     void SetLines(LineStore lines);
 

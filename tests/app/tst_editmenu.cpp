@@ -3,6 +3,7 @@
 // and deleting lines, each followed by an edit and a save compared byte for byte.
 
 #include "app/findwindow.h"
+#include "tests/support/bytes.h"
 #include "tests/support/children.h"
 #include "tests/support/files.h"
 #include "tests/support/formfixture.h"
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <optional>
 
 using namespace Tallyforge;
@@ -97,6 +99,18 @@ struct Window {
         QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
     }
 
+    // Loads a file of exactly these bytes through the menu.
+    void loadBytes(const std::string& text) {
+        f.open->Next(f.writeFile("bytes.txt", text));
+        form().ActionLoadDB->trigger();
+    }
+
+    // Insert pressed on the list, as the user does it.
+    void insertByKey() {
+        form().ListBoxI->setFocus(Qt::OtherFocusReason);
+        key(Qt::Key_Insert);
+    }
+
     QByteArray save() {
         const QString path = f.dir.filePath("saved.txt");
         f.save->Next(path);
@@ -122,7 +136,27 @@ struct CodePageFor {
     CodePageFor& operator=(const CodePageFor&) = delete;
 };
 
+// The line Insert adds: the ID, nineteen commas, the empty script.
+QString newRecord(int id) {
+    return QString::number(id) + QString(19, QChar(',')) + "{}";
+}
+
+// A new record with a name and a price typed into it.
+QString filledRecord(int id, const QString& name, const QString& price) {
+    QStringList fields(20);
+    fields[0] = QString::number(id);
+    fields[1] = name;
+    fields[4] = price;
+    fields[19] = "{}";
+    return fields.join(',');
+}
+
+// What a test does to the window: clicks, keys, menu entries.
+using Steps = std::function<void(Window&)>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Steps)
 
 class TestEditMenu : public QObject {
     Q_OBJECT
@@ -449,9 +483,10 @@ private slots:
         QTest::addColumn<QStringList>("expected"); // the saved lines, after the edit
 
         const QStringList l = kLineList();
-        // The edit after each: a new line gets its raw text, a copy a new ID, a line left
-        // selected after a delete a new price.
-        const QString typed = "30009,Typed";
+        // The edit after each: a new record gets a name and a price, typed where the focus is
+        // and in the Price edit, a copy a new ID, a line left selected after a delete a new
+        // price. The new record's ID follows the largest, 30003.
+        const QString typed = filledRecord(30004, "Typed", "77");
         const auto newId = [](QString line) { return line.replace(0, 5, "30100"); };
         const QString l3Price = QString(l[3]).replace(",15,7,", ",77,7,");
         const QString l4Price = QString(l[4]).replace(",45,20,", ",77,20,");
@@ -506,7 +541,9 @@ private slots:
         // The edit of one field, as a user makes it.
         if (selected >= 0) {
             if (action == "insert") {
-                retype(form.LEI_ITEM, "30009,Typed");
+                QCOMPARE(QApplication::focusWidget(), form.LEI_NAME);
+                QTest::keyClicks(QApplication::focusWidget(), "Typed");
+                retype(form.LEI_PRICE, "77");
             } else if (action == "duplicate") {
                 retype(form.LEI_ID, "30100");
             } else {
@@ -529,15 +566,270 @@ private slots:
         w.answer = answer;
         w.select(2);
         w.f.form->ActionDeleteLine->trigger();
-        // The line number counts from 1; the quote is the line's first 60 characters.
-        QCOMPARE(w.questions, QStringList{"Delete line 3: " + kLineList()[2].left(60) + "?"});
-        QCOMPARE(kLineList()[2].left(60).size(), 60);
+        // The line number counts from 1; the quote is the line's first 60 characters, and
+        // "..." says that the line goes on.
+        QCOMPARE(w.questions, QStringList{"Delete line 3: " + kLineList()[2].left(60) + "...?"});
+        QVERIFY(kLineList()[2].size() > 60);
         QStringList expected = kLineList();
         if (answer) {
             expected.removeAt(2);
         }
         QCOMPARE(listLines(w.form()), expected);
         QCOMPARE(w.selected(), 2);
+    }
+
+    // The quote of the line: whole up to 60 characters, else its first 60 and "...", also
+    // where characters take two bytes each.
+    void deleteQuestionQuote_data() {
+        QTest::addColumn<int>("codePage");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("question");
+        const QByteArray sixty = "1," + QByteArray(58, 'x');
+        const QString shownSixty = QString::fromLatin1(sixty);
+        QTest::newRow("short") << 1252 << QByteArray("// x") << QString("Delete line 1: // x?");
+        QTest::newRow("empty") << 1252 << QByteArray() << QString("Delete line 1: ?");
+        QTest::newRow("exactly 60: not cut")
+            << 1252 << sixty << "Delete line 1: " + shownSixty + "?";
+        QTest::newRow("61: cut") << 1252 << sixty + "y"
+                                 << "Delete line 1: " + shownSixty + "...?";
+        // 60 syllables of two bytes each, then one more: 122 bytes.
+        const QByteArray syllables = QByteArray("\xB0\xA1").repeated(60);
+        const QString shown = QString(QChar(0xAC00)).repeated(60);
+        QTest::newRow("60 double-byte characters: not cut")
+            << 949 << syllables << "Delete line 1: " + shown + "?";
+        QTest::newRow("61 double-byte characters: cut") << 949 << syllables + "\xB0\xA1"
+                                                        << "Delete line 1: " + shown + "...?";
+    }
+    void deleteQuestionQuote() {
+        QFETCH(int, codePage);
+        QFETCH(QByteArray, line);
+        QFETCH(QString, question);
+        const CodePageFor page(codePage);
+        Window w({line.toStdString(), "2,B"});
+        QVERIFY(w.f.show());
+        w.answer = false;
+        w.select(0);
+        w.form().ActionDeleteLine->trigger();
+        QCOMPARE(w.questions, QStringList{question});
+    }
+
+    // Insert adds a record the fields can fill: its ID one more than the largest the lines
+    // have had, selected and shown, the focus on NAME; a name and a price typed then land in
+    // the saved line.
+    void insertedRecord_data() {
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<Steps>("before"); // what the user did before the insert
+        QTest::addColumn<int>("at");       // where the new record goes
+        QTest::addColumn<int>("id");
+        const Steps nothing = [](Window&) {};
+        QTest::newRow("largest + 1, at the end with none selected")
+            << QStringList{"5,A", "17,B", "3,C"} << nothing << 3 << 18;
+        QTest::newRow("after the selected line")
+            << QStringList{"5,A", "17,B", "3,C"} << Steps([](Window& w) { w.select(0); }) << 1
+            << 18;
+        QTest::newRow("comments and IDs that are no integer have none")
+            << QStringList{"// 9000,Comment", "/9000", "9000z,Bad", ",9000", "", "12,Plain"}
+            << nothing << 6 << 13;
+        QTest::newRow("IDs read as the editor reads them: hex")
+            << QStringList{"0x40,Hex", "  63,Spaced", "-900,Negative"} << nothing << 3 << 65;
+        QTest::newRow("IDs read as the editor reads them: spaces, zeros")
+            << QStringList{"  63,Spaced", "0062,Zeros", "9z,Bad"} << nothing << 3 << 64;
+        QTest::newRow("no record at all: 1")
+            << QStringList{"// only a comment"} << nothing << 1 << 1;
+        QTest::newRow("largest 2147483647: the smallest unused above 0")
+            << QStringList{"1,A", "2147483647,Last", "2,B", "4,D"} << nothing << 4 << 3;
+        QTest::newRow("a larger ID typed into a field counts")
+            << QStringList{"5,A", "6,B"} << Steps([](Window& w) {
+                   w.select(0);
+                   retype(w.form().LEI_ID, "700");
+                   w.select(1);
+               })
+            << 2 << 701;
+        QTest::newRow("the largest deleted still counts")
+            << QStringList{"5,A", "9,B"} << Steps([](Window& w) {
+                   w.insertByKey(); // 10
+                   w.select(1);
+                   w.form().ActionDeleteLine->trigger();
+                   w.form().ActionDeleteLine->trigger();
+                   w.select(0);
+               })
+            << 1 << 11;
+        QTest::newRow("an undone insert's ID still counts")
+            << QStringList{"5,A"} << Steps([](Window& w) {
+                   w.insertByKey(); // 6
+                   w.form().ActionUndo->trigger();
+               })
+            << 1 << 7;
+        QStringList many;
+        for (int i = 1; i <= 400; ++i) {
+            many << QString::number(i) + ",Item";
+        }
+        QTest::newRow("at the end of a long list: shown") << many << nothing << 400 << 401;
+    }
+    void insertedRecord() {
+        QFETCH(QStringList, loaded);
+        QFETCH(Steps, before);
+        QFETCH(int, at);
+        QFETCH(int, id);
+        std::vector<std::string> lines;
+        for (const QString& line : loaded) {
+            lines.push_back(line.toStdString());
+        }
+        Window w(lines);
+        QVERIFY(w.f.show());
+        before(w);
+        w.insertByKey();
+        TForm1& form = w.form();
+        QCOMPARE(w.selected(), at);
+        QCOMPARE(latin1(form.ListBoxI->Line(static_cast<std::size_t>(at))), newRecord(id));
+        QCOMPARE(w.item(), newRecord(id));
+        QCOMPARE(QString::fromStdString(form.LEI_ID->Bytes()), QString::number(id));
+        const QRect row = form.ListBoxI->visualRect(form.ListBoxI->model()->index(at, 0));
+        QVERIFY2(form.ListBoxI->viewport()->rect().contains(row),
+                 qPrintable(QString("row %1,%2 %3x%4 in %5x%6")
+                                .arg(row.x())
+                                .arg(row.y())
+                                .arg(row.width())
+                                .arg(row.height())
+                                .arg(form.ListBoxI->viewport()->width())
+                                .arg(form.ListBoxI->viewport()->height())));
+        QCOMPARE(QApplication::focusWidget(), form.LEI_NAME);
+
+        QTest::keyClicks(QApplication::focusWidget(), "Kite");
+        retype(form.LEI_PRICE, "250");
+        QCOMPARE(latin1(form.ListBoxI->Line(static_cast<std::size_t>(at))),
+                 filledRecord(id, "Kite", "250"));
+        QVERIFY(w.f.reports.empty());
+    }
+
+    // With no file loaded, Insert gives the first item; saved, it is one line with CR LF.
+    void insertIntoEmptyList() {
+        FormFixture f; // the start-up load cancelled
+        QVERIFY(f.show());
+        TForm1& form = *f.form;
+        QCOMPARE(form.ListBoxI->Count(), std::size_t{0});
+        form.ListBoxI->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(form.ListBoxI, Qt::Key_Insert);
+        QCOMPARE(QApplication::focusWidget(), form.LEI_NAME);
+        QTest::keyClicks(QApplication::focusWidget(), "Seed");
+        const QString path = f.dir.filePath("saved.txt");
+        f.save->Next(path);
+        form.ActionSaveDB->trigger();
+        QCOMPARE(readFile(path), (filledRecord(1, "Seed", "") + "\r\n").toLatin1());
+        QVERIFY(f.reports.empty());
+    }
+
+    // Every line keeps the break it was read with through an edit, insert, duplicate, delete,
+    // undo and redo; a save writes the file as it was but for the lines changed.
+    void breaksKept_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<Steps>("steps");
+        QTest::addColumn<QByteArray>("saved");
+        const QByteArray c = QByteArray::fromStdString(kLines[0]);
+        const QByteArray a = QByteArray::fromStdString(kLines[1]);
+        const QByteArray b = QByteArray::fromStdString(kLines[2]);
+        const QByteArray d = QByteArray::fromStdString(kLines[3]);
+        const QByteArray a77 = QByteArray(a).replace(",40,20,", ",77,20,");
+        const QByteArray d77 = QByteArray(d).replace(",15,7,", ",77,7,");
+        const QByteArray added = newRecord(30004).toLatin1();
+        const auto price = [](int row) {
+            return Steps([row](Window& w) {
+                w.select(row);
+                retype(w.form().LEI_PRICE, "77");
+            });
+        };
+        const auto insertAfter = [](int row) {
+            return Steps([row](Window& w) {
+                w.select(row);
+                w.insertByKey();
+            });
+        };
+        const auto deleteLine = [](int row) {
+            return Steps([row](Window& w) {
+                w.select(row);
+                w.form().ListBoxI->setFocus(Qt::OtherFocusReason);
+                w.key(Qt::Key_Delete);
+            });
+        };
+        const auto undo = [](Steps steps, int undos, int redos = 0) {
+            return Steps([steps, undos, redos](Window& w) {
+                steps(w);
+                w.form().ListBoxI->setFocus(Qt::OtherFocusReason);
+                for (int i = 0; i < undos; ++i) {
+                    w.key(Qt::Key_Z, Qt::ControlModifier);
+                }
+                for (int i = 0; i < redos; ++i) {
+                    w.key(Qt::Key_Y, Qt::ControlModifier);
+                }
+            });
+        };
+        const QByteArray lf = c + "\n" + a + "\n" + b + "\n" + d + "\n";
+        const QByteArray cr = c + "\r" + a + "\r" + b + "\r" + d + "\r";
+        const QByteArray mixed = c + "\r\n" + a + "\r" + b + "\n" + d + "\r\n";
+        const QByteArray open = c + "\n" + a + "\n" + b + "\n" + d; // no final break
+        const QByteArray openCr = c + "\r" + a + "\r" + b + "\r" + d;
+
+        QTest::newRow("LF file: a price")
+            << lf << price(1) << c + "\n" + a77 + "\n" + b + "\n" + d + "\n";
+        QTest::newRow("CR file: a price")
+            << cr << price(1) << c + "\r" + a77 + "\r" + b + "\r" + d + "\r";
+        QTest::newRow("mixed file: the price of the CR line")
+            << mixed << price(1) << c + "\r\n" + a77 + "\r" + b + "\n" + d + "\r\n";
+        QTest::newRow("no final break: the last line's price")
+            << open << price(3) << c + "\n" + a + "\n" + b + "\n" + d77;
+        QTest::newRow("nothing changed: the same bytes")
+            << mixed << Steps([](Window& w) { w.select(2); }) << mixed;
+        QTest::newRow("LF file: insert after the first")
+            << lf << insertAfter(0) << c + "\n" + added + "\n" + a + "\n" + b + "\n" + d + "\n";
+        QTest::newRow("mixed file: insert after the CR line")
+            << mixed << insertAfter(1)
+            << c + "\r\n" + a + "\r" + added + "\r" + b + "\n" + d + "\r\n";
+        QTest::newRow("no final break: insert at the end")
+            << open << insertAfter(3) << open + "\n" + added;
+        QTest::newRow("CR file, no final break: insert with none selected")
+            << openCr << insertAfter(-1) << openCr + "\r" + added;
+        QTest::newRow("no final break: duplicate the last") << open << Steps([](Window& w) {
+            w.select(3);
+            w.form().ListBoxI->setFocus(Qt::OtherFocusReason);
+            w.key(Qt::Key_D, Qt::ControlModifier);
+        }) << open + "\n" + d;
+        QTest::newRow("mixed file: duplicate the CR line") << mixed << Steps([](Window& w) {
+            w.select(1);
+            w.form().ActionDuplicateLine->trigger();
+        }) << c + "\r\n" + a + "\r" + a + "\r" + b + "\n" + d + "\r\n";
+        QTest::newRow("mixed file: delete the CR line")
+            << mixed << deleteLine(1) << c + "\r\n" + b + "\n" + d + "\r\n";
+        QTest::newRow("no final break: delete the last")
+            << open << deleteLine(3) << c + "\n" + a + "\n" + b + "\n";
+        QTest::newRow("no final break: insert at the end, undone")
+            << open << undo(insertAfter(3), 1) << open;
+        QTest::newRow("no final break: insert at the end, undone, redone")
+            << open << undo(insertAfter(3), 1, 1) << open + "\n" + added;
+        QTest::newRow("no final break: insert, a name typed, both undone")
+            << open
+            << undo(Steps([](Window& w) {
+                        w.select(3);
+                        w.insertByKey();
+                        QTest::keyClicks(QApplication::focusWidget(), "Kite");
+                    }),
+                    2)
+            << open;
+        QTest::newRow("mixed file: delete the CR line, undone")
+            << mixed << undo(deleteLine(1), 1) << mixed;
+        QTest::newRow("no final break: delete the last, undone")
+            << open << undo(deleteLine(3), 1) << open;
+        QTest::newRow("CR file: a price, undone") << cr << undo(price(1), 1) << cr;
+    }
+    void breaksKept() {
+        QFETCH(QByteArray, text);
+        QFETCH(Steps, steps);
+        QFETCH(QByteArray, saved);
+        Window w;
+        QVERIFY(w.f.show());
+        w.loadBytes(text.toStdString());
+        steps(w);
+        QCOMPARE(w.save(), saved);
+        QVERIFY(w.f.reports.empty());
     }
 
     // Removing the only line leaves an empty list and the editor blank, as at start.

@@ -172,7 +172,7 @@ private slots:
              {"c1", "c2"}, "a1\r\n"},
             // The proposal is no longer the file loaded: replacing it was asked (and agreed to).
             {"a Cancel keeps the path",     form->ActionSaveDB, b,  {Answer::AcceptProposal, {}},
-             {"c1", "c2"}, "c1\r\nc2\r\n"},
+             {"c1", "c2"}, "c1\r\nc2"},
         };
         // clang-format on
         for (const Step& step : steps) {

@@ -479,7 +479,7 @@ private slots:
         QVERIFY(f.reports.empty());
         QVERIFY(file.open(::open(path.Native().constData(), O_RDONLY), QIODevice::ReadOnly,
                           QFileDevice::AutoCloseHandle));
-        QCOMPARE(file.readAll(), "// old\r\n" + QByteArray(kFirst) + "\r\n");
+        QCOMPARE(file.readAll(), "// old\n" + QByteArray(kFirst) + "\n");
         // No second file under the name as shown.
         QCOMPARE(::access(QFile::encodeName(path.Shown()).constData(), F_OK), -1);
         ::unlink(path.Native().constData()); // Qt's clean-up of the folder does not see it

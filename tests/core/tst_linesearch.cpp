@@ -171,9 +171,9 @@ TEST(LineSearch, FindLineOrder) {
 TEST(LineSearch, FindLineAfterEdits) {
     const LeadBytes single = singleByte();
     LineStore lines = storeOf({"501,Apple", "502,Pear", "503,Plum"});
-    lines.DeleteLine(1);               // the pear's bytes stay in the buffer, but not in a line
-    lines.InsertLine(0, "500,Pearl");  // a new line before the others
-    lines.ReplaceLine(2, "503,Prune"); // the plum's bytes stay in the buffer too
+    lines.DeleteLine(1); // the pear's bytes stay in the buffer, but not in a line
+    lines.InsertLine(0, "500,Pearl", LineBreak::CrLf); // a new line before the others
+    lines.ReplaceLine(2, "503,Prune");                 // the plum's bytes stay in the buffer too
     EXPECT_EQ(LineSearch("pear", false, single).FindLine(lines, 0, true), std::size_t{0});
     EXPECT_EQ(LineSearch("pear,", false, single).FindLine(lines, 0, true), std::nullopt);
     EXPECT_EQ(LineSearch("plum", false, single).FindLine(lines, 0, true), std::nullopt);
@@ -223,7 +223,7 @@ TEST(LineSearch, ManyLines) {
         EXPECT_EQ(LineSearch(wanted, row.matchCase, single).FindLine(lines, row.from, row.forwards),
                   row.found);
     });
-    lines.InsertLine(3, "40003,Inserted,SILVER KEY");
+    lines.InsertLine(3, "40003,Inserted,SILVER KEY", LineBreak::Lf);
     EXPECT_EQ(LineSearch(key, false, single).FindLine(lines, 0, true), std::size_t{3});
     EXPECT_EQ(LineSearch(key, false, single).FindLine(lines, 3, true), std::size_t{101});
 }

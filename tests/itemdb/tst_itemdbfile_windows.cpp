@@ -283,7 +283,7 @@ private slots:
         QVERIFY(writeFile(path, "2801,Old and longer text\r\n"));
         QVERIFY(SetFileAttributesW(wide(path).c_str(), attributes));
         QVERIFY(WriteItemDbFile(path, storeOf("2801,New\n")) == SaveOutcome::Saved);
-        QCOMPARE(readFile(path), QByteArray("2801,New\r\n"));
+        QCOMPARE(readFile(path), QByteArray("2801,New\n"));
         const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
         QCOMPARE(uint(infoOf(path).dwFileAttributes & kept), attributes & kept);
         SetFileAttributesW(wide(path).c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -298,7 +298,7 @@ private slots:
         }
         const QString before = daclOf(path);
         WriteItemDbFile(path, storeOf("2901,New\n"));
-        QCOMPARE(readFile(path), QByteArray("2901,New\r\n"));
+        QCOMPARE(readFile(path), QByteArray("2901,New\n"));
         QCOMPARE(daclOf(path), before);
     }
 
@@ -310,8 +310,8 @@ private slots:
             QSKIP("this file system has no hard links");
         }
         WriteItemDbFile(path, storeOf("3001,New\n"));
-        QCOMPARE(readFile(path), QByteArray("3001,New\r\n"));
-        QCOMPARE(readFile(other), QByteArray("3001,New\r\n"));
+        QCOMPARE(readFile(path), QByteArray("3001,New\n"));
+        QCOMPARE(readFile(other), QByteArray("3001,New\n"));
         QCOMPARE(infoOf(path).nNumberOfLinks, DWORD{2});
     }
 
@@ -454,7 +454,7 @@ private slots:
         WriteItemDbFile(path, storeOf("3101,Made\n"));
         WriteItemDbFile(path, storeOf("3101,Replaced\n"));
         QCOMPARE(linesOf(ReadItemDbFile(path).lines), QByteArrayList{"3101,Replaced"});
-        QCOMPARE(readFile(path), QByteArray("3101,Replaced\r\n"));
+        QCOMPARE(readFile(path), QByteArray("3101,Replaced\n"));
     }
 
     // What an interrupted save left is reported only where the user may believe it: a file of
@@ -505,7 +505,7 @@ private slots:
                  QByteArray(report).replace("%path", shown(path)).replace("%left", shown(left)));
         QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("3401,New\n")); }),
                  QByteArray("no exception"));
-        QCOMPARE(readFile(path), QByteArray("3401,New\r\n"));
+        QCOMPARE(readFile(path), QByteArray("3401,New\n"));
         // New text left goes with the save; a backup copy stays for the user to delete.
         QCOMPARE(QFile::exists(left), !leftover.endsWith(QStringLiteral("-new")));
     }
@@ -549,7 +549,7 @@ private slots:
             QCOMPARE(readFile(real), QByteArray("3501,Old\r\n"));
         } else {
             QCOMPARE(report, QByteArray("no exception"));
-            QCOMPARE(readFile(real), QByteArray("3501,New\r\n"));
+            QCOMPARE(readFile(real), QByteArray("3501,New\n"));
         }
         QCOMPARE(QDir(folder.filePath("real")).entryList(QDir::Files), QStringList{"items.txt"});
     }

@@ -472,7 +472,7 @@ void TestItemDbLoad::exactNameBesideOneShownAlike() {
     const FilePath path = FilePath::FromNative(at + "/it\xE8ms.txt");
     QCOMPARE(outcome([&] { WriteItemDbFile(path, storeOf("2,B\n")); }), QByteArray("no exception"));
     QCOMPARE(nativeEntriesOf(at), (QByteArrayList{"it\xE8ms.txt", "it\xE9ms.txt"}));
-    for (const auto& [name, text] : {std::pair<QByteArray, QByteArray>{"it\xE8ms.txt", "2,B\r\n"},
+    for (const auto& [name, text] : {std::pair<QByteArray, QByteArray>{"it\xE8ms.txt", "2,B\n"},
                                      {"it\xE9ms.txt", "1,A\r\n"}}) {
         QFile file;
         QVERIFY(file.open(open((at + "/" + name).constData(), O_RDONLY), QIODevice::ReadOnly,

@@ -161,7 +161,7 @@ void TestKeptAttributes::saveReplacesAndKeepsPermissions() {
     lines.ReplaceLine(1, "two");
     QVERIFY(WriteItemDbFile(path, lines) == SaveOutcome::Saved);
 
-    QCOMPARE(readFile(path), QByteArray("1\r\ntwo\r\n3\r\n"));
+    QCOMPARE(readFile(path), QByteArray("1\r\ntwo\r\n3\n"));
     struct stat status {};
     QCOMPARE(stat(native.constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), mode);
@@ -432,7 +432,7 @@ void TestKeptAttributes::newFileTakesTheUsualMode() {
         return outcome([&] { WriteItemDbFile(path, storeOf("501,Red Potion\n")); });
     });
     QCOMPARE(report, QByteArray("no exception"));
-    QCOMPARE(readFile(path), QByteArray("501,Red Potion\r\n"));
+    QCOMPARE(readFile(path), QByteArray("501,Red Potion\n"));
     struct stat status {};
     QCOMPARE(stat(QFile::encodeName(path).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), 0640);

@@ -65,7 +65,7 @@ inline void checkChangedOnDisk(const QString& path,
     } else {
         QVERIFY(WriteItemDbFile(path, storeOf("2,Mine\n")) == SaveOutcome::Saved);
     }
-    QCOMPARE(readFile(path), QByteArray("2,Mine\r\n"));
+    QCOMPARE(readFile(path), QByteArray("2,Mine\n"));
     QVERIFY(!ChangedOnDisk(path)); // its own save
     QVERIFY(WriteItemDbFile(path, storeOf("3,Mine again\n")) == SaveOutcome::Saved);
     QVERIFY(!ChangedOnDisk(path));
