@@ -204,20 +204,13 @@ bool TForm1::SaveItemDbTo(const FilePath& path) {
             options.replaceOnly->agreed = other;
             options.overwrite = other; // agreed to as it stands, changed or not
         }
-        // Another program changed the file since it was loaded or saved here: its change is lost
-        // only if the user says so. Asked again should it change once more before the save.
-        if (const std::optional<FileIdentity> changed = ChangedOnDisk(files_, path);
-            changed && changed != options.overwrite) {
-            if (!AskYesNo(QString::fromStdString(ChangedOnDiskQuestion(path)))) {
-                return true;
-            }
-            options.overwrite = changed;
-        }
         // The window only paints meanwhile, which reads the lines and changes none. The user's
         // Cancel is heard until the new text is put in place; the file is then as it was, and
-        // nothing is reported.
+        // nothing is reported. The check for another program's change may read the whole file,
+        // so it runs here too, and the question comes after it.
         SaveOutcome outcome = SaveOutcome::Saved;
         std::optional<FileIdentity> saved;
+        std::optional<FileIdentity> changed;
         const bool done = RunWithProgress(
             BusyText("Saving", path.Shown()),
             [&](BusyProgress& progress) {
@@ -225,6 +218,7 @@ bool TForm1::SaveItemDbTo(const FilePath& path) {
                     progress.Report(written, total);
                 };
                 options.saved = [&saved](const FileIdentity& file) { saved = file; };
+                options.changed = [&changed](const FileIdentity& file) { changed = file; };
                 outcome = WriteItemDbFile(files_, path, ListBoxI->Lines(), options);
             },
             Stoppable::Yes);
@@ -232,7 +226,16 @@ bool TForm1::SaveItemDbTo(const FilePath& path) {
             editorState_.history.MarkSaved();
             loadedFile_ = saved;
         }
-        if (outcome != SaveOutcome::ChangedOnDisk && outcome != SaveOutcome::AnotherFile) {
+        // Another program changed the file since it was loaded or saved here: its change is lost
+        // only if the user says so. Asked again should it change once more before the save.
+        if (done && outcome == SaveOutcome::ChangedOnDisk && changed) {
+            if (!AskYesNo(QString::fromStdString(ChangedOnDiskQuestion(path)))) {
+                return true;
+            }
+            options.overwrite = changed;
+        }
+        if (!done ||
+            (outcome != SaveOutcome::ChangedOnDisk && outcome != SaveOutcome::AnotherFile)) {
             return true;
         }
     }

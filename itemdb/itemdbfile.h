@@ -70,6 +70,10 @@ struct SaveOptions {
     std::optional<Replaceable> replaceOnly;
     // Told which file now holds the text, once the save is done (on the thread that saves).
     std::function<void(const FileIdentity&)> saved;
+    // Told what the file is now when the save finds it changed by another program and returns
+    // SaveOutcome::ChangedOnDisk, so that the user can be asked whether to overwrite it (see
+    // `overwrite`). Not told for a change found at the last moment: a save run again finds it.
+    std::function<void(const FileIdentity&)> changed;
     // Told as the text goes out, with the bytes written so far and all there are to write; it
     // stops the save by throwing WorkStopped. It is heard only until the new text is put in
     // place: then the save completes.

@@ -428,6 +428,9 @@ SaveOutcome Save(FileSystem& system, const FilePath& given, const LineStore& lin
     if (target) {
         base = Base(system, path, *folder, *target, options);
         if (!base) {
+            if (options.changed) {
+                options.changed(*target);
+            }
             return SaveOutcome::ChangedOnDisk;
         }
     }
