@@ -22,8 +22,8 @@ export QT_QPA_PLATFORM=xcb
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
 cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null || true
     true
 }
 trap cleanup EXIT

@@ -34,8 +34,8 @@ fail() {
     echo "-- windows:"
     xwininfo -root -tree 2>/dev/null | grep '"' || true
     screenshot failure
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
     exit 1
 }
 

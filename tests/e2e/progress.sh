@@ -28,9 +28,11 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 items=$work/items.txt
 
 cleanup() {
-    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
-    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
-    [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null
+    # A process already gone is no fault of the program's: under set -e a failed kill, the last
+    # command of its list, would end the script with status 1 after every check had passed.
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null || true
+    [ -n "${bus:-}" ] && kill "$bus" 2>/dev/null || true
     rm -f "$items"
     true
 }
