@@ -82,6 +82,14 @@ inline EFCreateError LinkOfAnotherUser(const FilePath& path) {
                          MessageEncoding::Utf8);
 }
 
+// Root's load as its save: a link another user made could have root read any file, and save
+// it later where that user may read it.
+inline EFOpenError LoadLinkOfAnotherUser(const FilePath& path) {
+    return EFOpenError("Cannot open " + ShownPath(path) +
+                           ": a part of its path is a link owned by another user",
+                       MessageEncoding::Utf8);
+}
+
 // The user's backups folder, or a part of its path, is a link or another user's: no backup
 // copy goes there.
 inline EFCreateError BackupFolderOfAnotherUser(const FilePath& path, const FilePath& folder) {

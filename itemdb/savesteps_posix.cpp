@@ -9,7 +9,8 @@
 // refuse, so that the kernel's protections (fs.protected_symlinks, fs.protected_regular) and
 // the permissions hold for the save as for any other program. Root may open anything, and so
 // walks the path itself, part by part from "/", following only links that root owns: a link
-// another user made could point root's save at any file.
+// another user made could point root's save at any file, or have root's load read one that the
+// next save then writes where that user may read it. The load walks as the save does.
 
 #include "itemdb/savesteps.h"
 
@@ -203,7 +204,10 @@ std::optional<Reached> Walk(const QByteArray& path, bool (*trusted)(uid_t), bool
             current->Get(), part.constData(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC));
     }
     if (!current->IsOpen() || !create) {
-        return std::nullopt; // a path that names no file in a folder, "/" for one
+        if (current->IsOpen()) {
+            errno = EISDIR; // a path that names no file in a folder, "/" for one
+        }
+        return std::nullopt;
     }
     stop = WalkStop::None;
     return Reached{current, QByteArray()};
@@ -211,6 +215,45 @@ std::optional<Reached> Walk(const QByteArray& path, bool (*trusted)(uid_t), bool
 
 bool RootOnly(uid_t owner) {
     return owner == 0;
+}
+
+// Whether the program walks a path itself rather than leave it to the kernel: root, who may
+// open anything.
+bool WalksPathsItself() {
+    return ::geteuid() == 0;
+}
+
+// Root's way to what a path names, for the save and the load alike: walked part by part,
+// following only root's links (see Walk). Empty where it leads to no name in a folder (errno
+// says why), or with `linkOfAnotherUser` set where another user's link is on the way.
+std::optional<Reached> RootWalk(const QByteArray& path, bool& linkOfAnotherUser) {
+    WalkStop stop = WalkStop::Other;
+    std::optional<Reached> reached = Walk(path, RootOnly, nullptr, false, stop);
+    linkOfAnotherUser = stop == WalkStop::LinkOfAnotherUser;
+    return reached;
+}
+
+// Opens the file a path names to be read, for the load: as the kernel resolves the path for an
+// ordinary user, along root's walk for root, the file then opened without following a link (one
+// put in its place since the walk is not followed). -1, with errno set, where it cannot be;
+// another user's link on root's way throws.
+int OpenToRead(const FilePath& path) {
+    constexpr int kToRead = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (!WalksPathsItself()) {
+        return ::open(path.Native().constData(), kToRead);
+    }
+    bool linkOfAnotherUser = false;
+    const std::optional<Reached> reached = RootWalk(path.Native(), linkOfAnotherUser);
+    if (linkOfAnotherUser) {
+        throw LoadLinkOfAnotherUser(path);
+    }
+    if (!reached) {
+        return -1;
+    }
+    // A path that ends in "/" names a folder, as the kernel has it.
+    const int folderOnly = path.Native().endsWith('/') ? O_DIRECTORY : 0;
+    return ::openat(reached->folder->Get(), reached->name.constData(),
+                    kToRead | O_NOFOLLOW | folderOnly);
 }
 
 // Where an ordinary user's save goes: the file the kernel opens for the path (links followed by
@@ -961,8 +1004,24 @@ std::optional<QByteArray> FindIn(const Folder& folder, const QByteArray& folderP
     return std::nullopt;
 }
 
-// The folder of the file the kernel opens for the path, and the file's name in it.
+// The folder of the file the kernel opens for the path, and the file's name in it; for root, of
+// the file root's walk reaches, and none past another user's link.
 std::optional<std::pair<Resolved, Folder>> FolderOfFile(const FilePath& path) {
+    if (WalksPathsItself()) {
+        bool linkOfAnotherUser = false;
+        const std::optional<Reached> reached = RootWalk(path.Native(), linkOfAnotherUser);
+        struct stat status {};
+        if (!reached || ::fstatat(reached->folder->Get(), reached->name.constData(), &status,
+                                  AT_SYMLINK_NOFOLLOW) != 0) {
+            return std::nullopt;
+        }
+        Folder folder = Reopened(reached->folder);
+        Resolved where{KernelPath(folder->Get()), reached->name};
+        if (where.folder.isEmpty()) {
+            return std::nullopt;
+        }
+        return std::make_pair(std::move(where), std::move(folder));
+    }
     const FileDescriptor file(::open(path.Native().constData(), O_PATH | O_CLOEXEC));
     if (!file.IsOpen()) {
         return std::nullopt;
@@ -986,10 +1045,10 @@ public:
             return nullptr;
         }
         std::optional<Reached> reached;
-        if (::geteuid() == 0) {
-            WalkStop stop = WalkStop::Other;
-            reached = Walk(path.Native(), RootOnly, nullptr, false, stop);
-            if (stop == WalkStop::LinkOfAnotherUser) {
+        if (WalksPathsItself()) {
+            bool linkOfAnotherUser = false;
+            reached = RootWalk(path.Native(), linkOfAnotherUser);
+            if (linkOfAnotherUser) {
                 throw LinkOfAnotherUser(path);
             }
             if (reached) {
@@ -1017,11 +1076,10 @@ public:
     // while it is open; it is open only for the read. O_NONBLOCK: opening a FIFO must not wait
     // for a writer, and a file that blocks on read fails instead. fstat then turns away
     // everything that is not a regular file (FIFOs, devices, sockets, folders) before a byte is
-    // read.
+    // read. Root reads only through links root owns, as root's save writes (see OpenToRead).
     std::optional<WholeFile> ReadWhole(const FilePath& path,
                                        const ReadProgress& progress) override {
-        const FileDescriptor file(
-            ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        const FileDescriptor file(OpenToRead(path));
         if (!file.IsOpen()) {
             throw CannotOpen(path, errno);
         }

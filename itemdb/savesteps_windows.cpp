@@ -760,10 +760,15 @@ public:
     // not write it: a program that holds it open for writing makes the load fail, and none can
     // start writing it halfway through the read. A folder fails to open here (it needs backup
     // semantics); devices (CON, NUL, COM1) and pipes open, and are turned away by their type
-    // before a byte is read.
+    // before a byte is read. An elevated load follows no link of another user's, as the
+    // elevated save does not.
     std::optional<WholeFile> ReadWhole(const FilePath& path,
                                        const ReadProgress& progress) override {
-        FileHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+        const std::wstring wide = WidePath(path);
+        if (PathHasLinkOfAnotherUser(wide)) {
+            throw LoadLinkOfAnotherUser(path);
+        }
+        FileHandle file(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
         if (!file.IsOpen()) {
             throw CannotOpen(path, static_cast<int>(GetLastError()));

@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QtTest>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Tallyforge;
@@ -202,6 +203,38 @@ private slots:
         QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
         QCOMPARE(editorState(*f.form), shown);
         QCOMPARE(QDir(f.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), files);
+    }
+
+    // Root's load through a folder link of another user's (here nobody's, the user made by no
+    // test) is refused before a byte is read: the list, the selection and the editor stay.
+    void rootRefusesAnotherUsersLink() {
+        if (geteuid() != 0) {
+            QSKIP("needs root, to load as root and give a link to another user");
+        }
+        FormFixture f;
+        f.load({kFirst, "// between", kSecond});
+        QVERIFY(f.show());
+        f.clickLine(2);
+        const QStringList lines = listLines(*f.form);
+        const QStringList shown = editorState(*f.form);
+        const QByteArray secret = QFile::encodeName(f.dir.filePath("root-only"));
+        const QByteArray link = QFile::encodeName(f.dir.filePath("db"));
+        QCOMPARE(mkdir(secret.constData(), 0700), 0);
+        QVERIFY(writeFile(f.dir.filePath("root-only/items.txt"), "1,Secret\r\n"));
+        QCOMPARE(symlink(secret.constData(), link.constData()), 0);
+        constexpr uid_t kNobody = 65534;
+        QCOMPARE(lchown(link.constData(), kNobody, gid_t(-1)), 0);
+
+        const QString path = f.dir.filePath("db/items.txt");
+        f.open->Next(path);
+        f.form->ActionLoadDB->trigger();
+
+        QCOMPARE(f.reportList(), QStringList{"Cannot open " + QDir::toNativeSeparators(path) +
+                                             ": a part of its path is a link owned by another "
+                                             "user."});
+        QCOMPARE(listLines(*f.form), lines);
+        QCOMPARE(f.form->ListBoxI->ItemIndex(), 2);
+        QCOMPARE(editorState(*f.form), shown);
     }
 
     // Saving writes the list as it stands, edits included, with CR LF after every line, and
