@@ -314,6 +314,15 @@ std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folde
     return nullptr;
 }
 
+// Whether the file's size after the text written in place is other than the writes made it:
+// another program wrote or cut the file meanwhile. (A byte another program wrote into the
+// region the save then wrote over cannot be told from the save's own; a change before the
+// first byte written is seen by the last check.)
+bool SizeChangedMeanwhile(SaveFile& file, std::uint64_t oldSize, std::uint64_t newSize) {
+    const std::optional<FileIdentity> now = file.Identity();
+    return now && now->size != std::max(oldSize, newSize);
+}
+
 SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                          const SaveOptions& options, const KnownVersion& base) {
     // Read and write: the old bytes are read first, to be put back should the write fail. A file
@@ -365,7 +374,17 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     bool cancelled = false;
     int why = 0;
     try {
-        if (writer.Write(*file) && Fresh([&file] { return file->Finish(); })) {
+        const bool written = writer.Write(*file);
+        if (written && SizeChangedMeanwhile(*file, old->size(), newSize)) {
+            // Their bytes and ours are mixed now: neither the cut nor the old text put back
+            // would keep theirs. The file stays as it is, the backup with it, and the version
+            // this run knew stays the one remembered, so that the next save asks.
+            LogFailure("writing the new text in place (another program changed the file's size "
+                       "meanwhile)",
+                       path, 0);
+            throw OldTextKeptIn(backup->Path());
+        }
+        if (written && Fresh([&file] { return file->Finish(); })) {
             writer.Synced();
             RememberSaved(path, *file, writer.TextDigest(), std::nullopt, options);
             backup->Remove();

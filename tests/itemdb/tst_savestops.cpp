@@ -165,6 +165,8 @@ private slots:
     void changedOnDisk();
     void changeAfterOwnSave_data();
     void changeAfterOwnSave();
+    void sizeChangedWhileWrittenInPlace_data();
+    void sizeChangedWhileWrittenInPlace();
     void logNamesTheFailedStep_data();
     void logNamesTheFailedStep();
 
@@ -728,6 +730,67 @@ void TestSaveStops::changeAfterOwnSave() {
         QCOMPARE(steps->TakeWholeReads(), 0); // the times told: no text was read
         QCOMPARE(digest(readFile(QFile::decodeName(target))), digest(newer));
     }
+    QVERIFY(removeTree(folder));
+}
+
+void TestSaveStops::sizeChangedWhileWrittenInPlace_data() {
+    QTest::addColumn<bool>("append"); // else the other program cuts the file
+    QTest::newRow("a line appended") << true;
+    QTest::newRow("the file cut short") << false;
+}
+
+// Another program changes the file's size while the new text is written over it in place (a
+// second hard link): the save neither cuts their bytes away nor claims the text as its own. It
+// reports where the old text is kept, and the next save asks.
+void TestSaveStops::sizeChangedWhileWrittenInPlace() {
+    QFETCH(bool, append);
+
+    const QByteArray folder = QFile::encodeName(pathOf("size-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder);
+    scene.file("items.txt");
+    scene.hardLink("items.txt", "server-copy.txt");
+    QCOMPARE(scene.failures, QStringList());
+    const QByteArray target = scene.path("items.txt");
+    const FilePath path = FilePath::FromNative(target);
+
+    bool changed = false;
+    const auto steps = MakeFaultySteps([&](SaveStep step) {
+        if (step == SaveStep::OverwriteText && !changed) {
+            changed = true;
+            const int fd = open(target.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            const bool done = append ? write(fd, "9999,Theirs\r\n", 13) == 13
+                                     : ftruncate(fd, scene.oldText.size() - 10) == 0;
+            close(fd);
+            if (!done) {
+                qWarning("cannot change the file's size");
+            }
+        }
+        return false;
+    });
+    ReadItemDbFile(*steps, path);
+    const QByteArray backup = target + ".tallyforge-backup";
+    recordedSaveLogLines().clear();
+    const QtMessageHandler usual = qInstallMessageHandler(recordSaveLog);
+    const QByteArray result =
+        outcome([&] { WriteItemDbFile(*steps, path, storeOf(itemText(20, "New"))); });
+    qInstallMessageHandler(usual);
+
+    QVERIFY(changed);
+    QCOMPARE(result, "EWriteError: Stream write error: the file could not be put back; its old "
+                     "text is in " +
+                         backup);
+    QCOMPARE(recordedSaveLog(),
+             "writing the new text in place (another program changed the file's size meanwhile) "
+             "failed for " +
+                 target + ": no error of the system");
+    QCOMPARE(digest(readFile(QFile::decodeName(backup))), digest(scene.oldText));
+    if (append) {
+        QVERIFY(readFile(QFile::decodeName(target)).endsWith("9999,Theirs\r\n"));
+    }
+    QVERIFY(ChangedOnDisk(*steps, path));
+    QCOMPARE(WriteItemDbFile(*steps, path, storeOf(itemText(20, "New"))),
+             SaveOutcome::ChangedOnDisk);
     QVERIFY(removeTree(folder));
 }
 
