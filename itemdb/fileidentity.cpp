@@ -76,24 +76,35 @@ RememberedVersion(const FilePath& path, const std::optional<FileIdentity>& now,
     return byFile->second;
 }
 
-// A change of the text within two seconds of the moment the version was taken may have left the
-// times as they were: a coarse clock (a file system with whole seconds, the kernel's tick) gives
-// both the same value.
+// A change of the text within two seconds of the moment a loaded version was taken may have left
+// the times as they were: a coarse clock (a file system with whole seconds, the kernel's tick)
+// gives both the same value.
+bool TimesTell(const KnownVersion& known, const FileIdentity& now) {
+    const FileIdentity& then = known.identity;
+    if (FileTimesCanBeSetBack() || now.device != then.device || now.inode != then.inode ||
+        now.size != then.size || now.modified != then.modified) {
+        return false;
+    }
+    if (known.placedStatusChange) {
+        return known.ownWriteWithFineTimes && now.statusChanged >= then.statusChanged &&
+               now.statusChanged <= std::max(then.statusChanged, *known.placedStatusChange);
+    }
+    const std::int64_t lastChange = std::max(then.modified, then.statusChanged);
+    return now.statusChanged == then.statusChanged &&
+           (known.ownWriteWithFineTimes || lastChange < known.taken - 2 * FileTimeTicksPerSecond());
+}
+
 bool StillTheVersion(const KnownVersion& known, const FileIdentity& now,
                      const std::function<std::optional<std::uint64_t>()>& digestNow) {
     const FileIdentity& then = known.identity;
     if (now.device != then.device || now.inode != then.inode || now.size != then.size) {
         return false;
     }
-    const bool sameTimes = now.modified == then.modified && now.statusChanged == then.statusChanged;
-    const std::int64_t lastChange = std::max(then.modified, then.statusChanged);
-    const bool timesTell =
-        known.ownWriteWithFineTimes || lastChange < known.taken - 2 * FileTimeTicksPerSecond();
-    if (sameTimes && timesTell && !FileTimesCanBeSetBack()) {
+    if (TimesTell(known, now)) {
         return true;
     }
     if (!known.digest) {
-        return sameTimes;
+        return now.modified == then.modified && now.statusChanged == then.statusChanged;
     }
     const std::optional<std::uint64_t> digest = digestNow();
     return digest && *digest == *known.digest;

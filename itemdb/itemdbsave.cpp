@@ -56,16 +56,30 @@ bool MayReplace(const Replaceable& replaceable, const FileIdentity& target) {
            (replaceable.agreed && *replaceable.agreed == target);
 }
 
+// The system's error is read right after the step that failed, and each step whose failure is
+// logged begins with none (Fresh): an error an earlier step left, failed or not (a refused
+// backup beside the file, an open tried first another way), is never named for a later one.
+// A step that failed for a reason of its own (another file under the name, a folder of another
+// user's) leaves none, and its line says so.
+template <class Step> auto Fresh(Step&& step) {
+    ClearSystemError();
+    return step();
+}
+
 // One line for a failed step: which, where, and the system's word on why. Returns the system's
-// code for it, which the user's message carries.
-int LogFailure(const char* step, const FilePath& path) {
-    const int code = LastSystemErrorCode();
-    std::string error = LastSystemError();
+// code for it, which the user's message carries; the error is then cleared, so that no later
+// line names it again.
+int LogFailure(const char* step, const FilePath& path, int code) {
+    std::string error = SaveErrorText(code);
     if (error.empty()) {
         error = "no error of the system";
     }
     qCWarning(SaveLog, "%s failed for %s: %s", step, ShownPath(path).c_str(), error.c_str());
+    ClearSystemError();
     return code;
+}
+int LogFailure(const char* step, const FilePath& path) {
+    return LogFailure(step, path, LastSystemErrorCode());
 }
 
 // Sends the text into the file piece by piece, with the progress call told after each.
@@ -80,7 +94,7 @@ public:
         digest_ = ContentDigest();
         const bool written =
             lines_.WriteFileText(kWritePiece, [&](const char* bytes, std::size_t size) {
-                if (!file.Write(bytes, size)) {
+                if (!Fresh([&] { return file.Write(bytes, size); })) {
                     return false;
                 }
                 digest_.Add(bytes, size);
@@ -137,19 +151,24 @@ private:
     ContentDigest digest_;
 };
 
-void Remember(const FilePath& path, SaveFile& file, std::uint64_t digest) {
+// The version the save wrote, as its own handle read it before the file could be reached by
+// its name, with the change time that putting it there gave it (`placed`; for a file written
+// in place, none beyond its own): see KnownVersion for how the next look at it trusts that.
+void Remember(const FilePath& path, SaveFile& file, std::uint64_t digest,
+              std::optional<std::int64_t> placed) {
     if (const std::optional<FileIdentity> identity = file.Identity()) {
         const std::int64_t second = FileTimeTicksPerSecond();
         const bool fineTimes =
             identity->modified % second != 0 || identity->statusChanged % second != 0;
-        RememberVersion(path, {*identity, digest, FileTimeNow(), fineTimes});
+        RememberVersion(path, {*identity, digest, FileTimeNow(), fineTimes,
+                               placed.value_or(identity->statusChanged)});
     }
 }
 
 // The save is done: the file is remembered, and the caller told which it is.
 void RememberSaved(const FilePath& path, SaveFile& file, std::uint64_t digest,
-                   const SaveOptions& options) {
-    Remember(path, file, digest);
+                   std::optional<std::int64_t> placed, const SaveOptions& options) {
+    Remember(path, file, digest, placed);
     if (options.saved) {
         if (const std::optional<FileIdentity> identity = file.Identity()) {
             options.saved(*identity);
@@ -164,7 +183,7 @@ enum class LastCheck { Go, NotTheFileExamined, StatusNotCarried };
 // so that the save keeps it, and given to the new text where there is one.
 LastCheck CheckAgain(const FilePath& path, SaveFolder& folder, const KnownVersion& base,
                      NewTextFile* newText) {
-    const std::optional<FileIdentity> now = folder.TargetNow();
+    const std::optional<FileIdentity> now = Fresh([&folder] { return folder.TargetNow(); });
     if (!now || now->device != base.identity.device || now->inode != base.identity.inode) {
         LogFailure("the last check of the file", path);
         return LastCheck::NotTheFileExamined;
@@ -172,8 +191,9 @@ LastCheck CheckAgain(const FilePath& path, SaveFolder& folder, const KnownVersio
     if (!StillTheVersion(base, *now, [&folder] { return folder.TargetDigest(); })) {
         throw ChangedMeanwhile();
     }
-    if (*now != base.identity &&
-        !(folder.ReadStatusAgain() && (newText == nullptr || newText->TakeOverStatus()))) {
+    if (*now != base.identity && !Fresh([&] {
+            return folder.ReadStatusAgain() && (newText == nullptr || newText->TakeOverStatus());
+        })) {
         LogFailure("reading the file's status again", path);
         return LastCheck::StatusNotCarried;
     }
@@ -189,7 +209,7 @@ void Saved(SaveFolder& folder) {
 // takes the name once complete, so that the name never shows half a file.
 void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                const SaveOptions& options) {
-    std::unique_ptr<NewTextFile> file = folder.CreateNewText(false);
+    std::unique_ptr<NewTextFile> file = Fresh([&folder] { return folder.CreateNewText(false); });
     if (!file) {
         const int why = LogFailure("creating the new file", path);
         throw CannotCreate(path, why);
@@ -199,14 +219,14 @@ void CreateNew(const FilePath& path, SaveFolder& folder, const LineStore& lines,
         const int why = LogFailure("writing the new file", path);
         throw StreamWriteError(why);
     }
-    if (!file->Finish()) {
+    if (!Fresh([&file] { return file->Finish(); })) {
         const int why = LogFailure("syncing the new file", path);
         throw StreamWriteError(why);
     }
     writer.Synced();
-    switch (file->PutInPlace()) {
+    switch (Fresh([&file] { return file->PutInPlace(); })) {
     case Placed::Done:
-        RememberSaved(path, *file, writer.TextDigest(), options);
+        RememberSaved(path, *file, writer.TextDigest(), file->PlacedStatusChange(), options);
         return;
     case Placed::NotTheFileExamined:
         if (options.replaceOnly) {
@@ -236,7 +256,7 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
     if (!file->KeepsAll()) {
         return false;
     }
-    if (!file->Finish()) {
+    if (!Fresh([&file] { return file->Finish(); })) {
         const int why = LogFailure("syncing the new file", path);
         throw StreamWriteError(why);
     }
@@ -249,9 +269,9 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
     case LastCheck::NotTheFileExamined:
         throw CannotCreate(path);
     }
-    switch (file->PutInPlace()) {
+    switch (Fresh([&file] { return file->PutInPlace(); })) {
     case Placed::Done:
-        RememberSaved(path, *file, writer.TextDigest(), options);
+        RememberSaved(path, *file, writer.TextDigest(), file->PlacedStatusChange(), options);
         return true;
     case Placed::Refused:
         LogFailure("putting the new file in place", path);
@@ -269,7 +289,7 @@ bool ReplaceWhole(const FilePath& path, SaveFolder& folder, const LineStore& lin
 std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folder,
                                          const ByteBuffer& old, TextWriter& writer) {
     for (const BackupPlace place : {BackupPlace::BesideTheFile, BackupPlace::UserFolder}) {
-        std::unique_ptr<BackupFile> backup = folder.CreateBackup(place);
+        std::unique_ptr<BackupFile> backup = Fresh([&] { return folder.CreateBackup(place); });
         if (!backup) {
             LogFailure("creating a backup copy", path);
             continue;
@@ -278,15 +298,15 @@ std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folde
         bool written = true;
         for (std::size_t done = 0; written && done < old.size();) {
             const std::size_t piece = std::min(kWritePiece, old.size() - done);
-            written = backup->Write(old.data() + done, piece);
+            written = Fresh([&] { return backup->Write(old.data() + done, piece); });
             done += piece;
             writer.Reached(done);
         }
-        if (!written || !backup->Finish()) {
+        if (!written || !Fresh([&backup] { return backup->Finish(); })) {
             LogFailure("writing a backup copy", path);
             continue; // no room there: perhaps in the other place
         }
-        if (std::unique_ptr<NamedBackup> named = backup->TakeName()) {
+        if (std::unique_ptr<NamedBackup> named = Fresh([&backup] { return backup->TakeName(); })) {
             return named;
         }
         LogFailure("naming the backup copy", path);
@@ -294,18 +314,27 @@ std::unique_ptr<NamedBackup> WriteBackup(const FilePath& path, SaveFolder& folde
     return nullptr;
 }
 
+// Whether the file's size after the text written in place is other than the writes made it:
+// another program wrote or cut the file meanwhile. (A byte another program wrote into the
+// region the save then wrote over cannot be told from the save's own; a change before the
+// first byte written is seen by the last check.)
+bool SizeChangedMeanwhile(SaveFile& file, std::uint64_t oldSize, std::uint64_t newSize) {
+    const std::optional<FileIdentity> now = file.Identity();
+    return now && now->size != std::max(oldSize, newSize);
+}
+
 SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineStore& lines,
                          const SaveOptions& options, const KnownVersion& base) {
     // Read and write: the old bytes are read first, to be put back should the write fail. A file
     // that cannot be read could not be put back, so it is not written either.
-    std::unique_ptr<TargetFile> file = folder.OpenTarget();
+    std::unique_ptr<TargetFile> file = Fresh([&folder] { return folder.OpenTarget(); });
     if (!file) {
         const int why = LogFailure("opening the file to write it in place", path);
         throw CannotCreate(path, why);
     }
     std::optional<ByteBuffer> old;
     try {
-        old = file->ReadAll();
+        old = Fresh([&file] { return file->ReadAll(); });
     } catch (const std::bad_alloc&) {
         LogFailure("holding the old text in memory", path);
         throw EOutOfResources(kOutOfMemory);
@@ -316,7 +345,8 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     }
     const std::uint64_t newSize = lines.FileTextSize();
     if (!file->RoomFor(newSize, old->size())) {
-        LogFailure("finding room for the new text and a backup copy", path);
+        // The step's own finding: no room, which the user's message names too.
+        LogFailure("finding room for the new text and a backup copy", path, NoSpaceErrorCode());
         throw StreamWriteError(NoSpaceErrorCode());
     }
     TextWriter writer(lines, options, newSize + old->size());
@@ -344,9 +374,19 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     bool cancelled = false;
     int why = 0;
     try {
-        if (writer.Write(*file) && file->Finish()) {
+        const bool written = writer.Write(*file);
+        if (written && SizeChangedMeanwhile(*file, old->size(), newSize)) {
+            // Their bytes and ours are mixed now: neither the cut nor the old text put back
+            // would keep theirs. The file stays as it is, the backup with it, and the version
+            // this run knew stays the one remembered, so that the next save asks.
+            LogFailure("writing the new text in place (another program changed the file's size "
+                       "meanwhile)",
+                       path, 0);
+            throw OldTextKeptIn(backup->Path());
+        }
+        if (written && Fresh([&file] { return file->Finish(); })) {
             writer.Synced();
-            RememberSaved(path, *file, writer.TextDigest(), options);
+            RememberSaved(path, *file, writer.TextDigest(), std::nullopt, options);
             backup->Remove();
             Saved(folder);
             return SaveOutcome::Saved;
@@ -358,8 +398,10 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     // A full disk or quota halfway, or a stop: the old bytes go back where they were. They fit
     // in the blocks the file still holds, except on a file system that copies on write; there
     // the backup copy stays, and the report says where.
-    if (file->Rewind() && file->Write(old->data(), old->size()) && file->Finish()) {
-        Remember(path, *file, ContentDigest::Of(old->data(), old->size()));
+    if (Fresh([&] {
+            return file->Rewind() && file->Write(old->data(), old->size()) && file->Finish();
+        })) {
+        Remember(path, *file, ContentDigest::Of(old->data(), old->size()), std::nullopt);
         backup->Remove();
         if (cancelled) {
             return SaveOutcome::Cancelled;
@@ -368,10 +410,6 @@ SaveOutcome WriteInPlace(const FilePath& path, SaveFolder& folder, const LineSto
     }
     LogFailure("putting the old text back", path);
     throw OldTextKeptIn(backup->Path(), why);
-}
-
-bool SameTimes(const FileIdentity& a, const FileIdentity& b) {
-    return a.modified == b.modified && a.statusChanged == b.statusChanged;
 }
 
 // What the target must still be when the new text takes its place; empty when another
@@ -388,13 +426,20 @@ std::optional<KnownVersion> Base(FileSystem& system, const FilePath& path, SaveF
     if (!known) {
         return asExamined;
     }
-    // Times alike are looked at once more at the last moment, text and all where they cannot
-    // tell; times unlike ask for the text now, as a change of status alone asks nothing.
-    if (SameTimes(known->identity, target) && known->identity == target) {
+    // Times that tell are looked at once more at the last moment, text and all where they
+    // cannot; times unlike ask for the text now, as a change of status alone asks nothing.
+    if (known->identity == target && !known->placedStatusChange) {
         return known;
     }
     if (!StillTheVersion(*known, target, [&folder] { return folder.TargetDigest(); })) {
         return std::nullopt;
+    }
+    // A version of this run's own, its text known to be the target's now: the last check asks
+    // for these very times (the examination read them, so a change since moves them), or the
+    // text.
+    if (known->placedStatusChange) {
+        return KnownVersion{target, known->digest, FileTimeNow(), known->ownWriteWithFineTimes,
+                            target.statusChanged};
     }
     return KnownVersion{target, known->digest, FileTimeNow()};
 }
@@ -409,7 +454,7 @@ SaveOutcome Save(FileSystem& system, const FilePath& given, const LineStore& lin
     }
     std::unique_ptr<SaveFolder> folder;
     try {
-        folder = system.OpenFolder(path);
+        folder = Fresh([&] { return system.OpenFolder(path); });
     } catch (const EFCreateError&) {
         LogFailure("following the links of the path", path);
         throw;
@@ -443,7 +488,7 @@ SaveOutcome Save(FileSystem& system, const FilePath& given, const LineStore& lin
         Saved(*folder);
         return SaveOutcome::Saved;
     }
-    if (!folder->TargetWritable()) {
+    if (!Fresh([&folder] { return folder->TargetWritable(); })) {
         const int why = LogFailure("checking that the file may be written", path);
         throw CannotCreate(path, why);
     }

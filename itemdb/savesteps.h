@@ -35,7 +35,10 @@ public:
     // Cuts the file after the bytes written, puts back what writing took from the target (the
     // set-id bits, file capabilities), and makes it all durable.
     virtual bool Finish() = 0;
-    // Which file this is, and its version, as it stands.
+    // Which file this is, and the version of it the save wrote: read on the save's own handle
+    // when Finish had made its last change of the file, before the text is made durable and
+    // before a new file takes a name (so that no other program's change can be in it); as it
+    // stands for a file not finished yet.
     virtual std::optional<FileIdentity> Identity() = 0;
 };
 
@@ -75,6 +78,10 @@ public:
     // Puts the complete file under the target's name: over the target examined, or as a new
     // name where there was none (never over a file created meanwhile).
     virtual Placed PutInPlace() = 0;
+    // The change time (ctime) the file had at once after PutInPlace gave it the name, read on
+    // the save's own handle: the latest change of its status the save itself explains (see
+    // KnownVersion::placedStatusChange). Empty when it could not be read.
+    virtual std::optional<std::int64_t> PlacedStatusChange() = 0;
 };
 
 // The target itself, open to be read and written in place.
@@ -225,6 +232,8 @@ bool FileTimesCanBeSetBack();
 // The system's text for the error of the last failed call, for the record of a failed save;
 // empty when there was none since ClearSystemError.
 std::string LastSystemError();
+// The system's text for an error code of its own (errno; GetLastError on Windows); empty for 0.
+std::string SaveErrorText(int code);
 void ClearSystemError();
 // The code of that error (errno; GetLastError on Windows), carried by the exception the user
 // is shown; 0 when there was none.

@@ -400,15 +400,36 @@ public:
         if (target_ != nullptr) {
             PutBackWhatWritingTook(fd_.Get(), *target_);
         }
+        // The version the save wrote, read on its own descriptor after its last change of the
+        // file and before anything else can reach it by the save's doing: before the sync, the
+        // rename, the name. The read also makes the kernel give the next change of the file a
+        // later change time, where it keeps times of more than one grain (see fileidentity.h).
+        finished_.reset();
+        struct stat written {};
+        if (::fstat(fd_.Get(), &written) == 0) {
+            finished_ = written;
+        }
         return ::fsync(fd_.Get()) == 0;
     }
+    // As Finish read it last; as it stands for a file not finished yet.
     std::optional<FileIdentity> Identity(bool wholeSeconds) {
         struct stat status {};
-        if (::fstat(fd_.Get(), &status) != 0) {
+        if (finished_) {
+            status = *finished_;
+        } else if (::fstat(fd_.Get(), &status) != 0) {
             return std::nullopt;
         }
         return IdentityOf(status, wholeSeconds);
     }
+    // Read at once after the file took its name (see PosixSaveFolder::PutInPlace): the change
+    // time the rename or link gave it.
+    void NotePlaced(bool wholeSeconds) {
+        struct stat status {};
+        placed_ = ::fstat(fd_.Get(), &status) == 0
+                      ? std::optional<std::int64_t>(IdentityOf(status, wholeSeconds).statusChanged)
+                      : std::nullopt;
+    }
+    std::optional<std::int64_t> PlacedStatusChange() const { return placed_; }
 
     int Fd() const { return fd_.Get(); }
     const Folder& Parent() const { return folder_; }
@@ -436,6 +457,8 @@ private:
     QByteArray name_; // the file's own, removed with it; empty for a file without a name
     const Carried* target_;
     off_t offset_ = 0;
+    std::optional<struct stat> finished_;
+    std::optional<std::int64_t> placed_;
 };
 
 // A file of the save's own in the folder: without a name where the file system allows, else
@@ -761,6 +784,7 @@ public:
     Placed PutInPlace(PosixFile& file) {
         if (!exists_) {
             if (file.Link(where_.name)) {
+                file.NotePlaced(choice_.wholeSecondTimes);
                 const QByteArray writing = file.TakeName();
                 if (!writing.isEmpty()) {
                     ::unlinkat(folder_->Get(), writing.constData(), 0);
@@ -785,9 +809,12 @@ public:
         // A bind-mounted file (EBUSY) or a sticky folder (EPERM) refuses the rename itself.
         if (::renameat(folder_->Get(), from.constData(), folder_->Get(), where_.name.constData()) !=
             0) {
+            const int error = errno; // the rename's refusal is the one to report
             ::unlinkat(folder_->Get(), from.constData(), 0);
+            errno = error;
             return Placed::Refused;
         }
+        file.NotePlaced(choice_.wholeSecondTimes);
         SyncFolder(folder_->Get());
         return Placed::Done;
     }
@@ -908,6 +935,9 @@ public:
     bool KeepsAll() override { return folder_.TakeOverInto(*file_); }
     bool TakeOverStatus() override { return folder_.TakeOverInto(*file_); }
     Placed PutInPlace() override { return folder_.PutInPlace(*file_); }
+    std::optional<std::int64_t> PlacedStatusChange() override {
+        return file_->PlacedStatusChange();
+    }
 };
 
 class PosixTarget final : public PosixFileOf<TargetFile> {
@@ -974,6 +1004,9 @@ std::unique_ptr<BackupFile> PosixSaveFolder::CreateBackup(BackupPlace place) {
     if (place == BackupPlace::UserFolder) {
         folder = UserBackupsFolder(userFolderPath_, backupsForeign_);
         if (!folder) {
+            if (backupsForeign_) {
+                errno = 0; // refused for its owner, by no failure of the system's
+            }
             return nullptr;
         }
     }
@@ -1182,7 +1215,11 @@ bool FileTimesCanBeSetBack() {
 }
 
 std::string LastSystemError() {
-    return errno == 0 ? std::string() : std::error_code(errno, std::generic_category()).message();
+    return SaveErrorText(errno);
+}
+
+std::string SaveErrorText(int code) {
+    return code == 0 ? std::string() : std::error_code(code, std::generic_category()).message();
 }
 
 void ClearSystemError() {

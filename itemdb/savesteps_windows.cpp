@@ -642,6 +642,9 @@ public:
     bool KeepsAll() override { return true; }
     bool TakeOverStatus() override { return folder_.TakeOver(file_->Path()); }
     Placed PutInPlace() override { return folder_.PutInPlace(*file_); }
+    // Any program may set ChangeTime (see FileTimesCanBeSetBack): the next look at the file
+    // reads its text whatever the times, and the time the move gave it tells nothing more.
+    std::optional<std::int64_t> PlacedStatusChange() override { return std::nullopt; }
 };
 
 class WindowsTarget final : public WindowsFileOf<TargetFile> {
@@ -858,9 +861,11 @@ bool FileTimesCanBeSetBack() {
 }
 
 std::string LastSystemError() {
-    const DWORD error = GetLastError();
-    return error == 0 ? std::string()
-                      : std::error_code(static_cast<int>(error), std::system_category()).message();
+    return SaveErrorText(static_cast<int>(GetLastError()));
+}
+
+std::string SaveErrorText(int code) {
+    return code == 0 ? std::string() : std::error_code(code, std::system_category()).message();
 }
 
 void ClearSystemError() {

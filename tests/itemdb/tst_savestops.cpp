@@ -16,6 +16,7 @@
 #include "tests/support/storeof.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -74,6 +76,10 @@ const char* stepName(SaveStep step) {
         return "finishing in place";
     case SaveStep::RestoreOldText:
         return "putting the old text back";
+    case SaveStep::Placed:
+        return "put in place";
+    case SaveStep::WrittenInPlace:
+        return "written in place";
     }
     return "?";
 }
@@ -120,7 +126,24 @@ int modeOf(const QByteArray& path) {
 
 } // namespace
 
+// When another program changes the file after a save of the program's own.
+enum class After { Nothing, AtStep, BeforeNextSave };
+
+// A save that fails: the steps it is built with, what the hook does at each step, and the
+// lines its log must hold.
+struct FailingSave {
+    bool inPlace = false;
+    SaveStepsChoice choice;
+    bool foreignBackups = false; // the user's backups folder is another user's
+    std::function<bool(SaveStep, int occurrence, const QByteArray& folder)> hook;
+    QByteArray outcome;
+    int systemError = 0; // the code the user's message carries
+    QByteArrayList logged;
+};
+
 Q_DECLARE_METATYPE(StepStops)
+Q_DECLARE_METATYPE(After)
+Q_DECLARE_METATYPE(FailingSave)
 Q_DECLARE_METATYPE(Left)
 Q_DECLARE_METATYPE(SaveRoad)
 
@@ -140,6 +163,12 @@ private slots:
     void progressAndCancel();
     void changedOnDisk_data();
     void changedOnDisk();
+    void changeAfterOwnSave_data();
+    void changeAfterOwnSave();
+    void sizeChangedWhileWrittenInPlace_data();
+    void sizeChangedWhileWrittenInPlace();
+    void logNamesTheFailedStep_data();
+    void logNamesTheFailedStep();
 
 private:
     QString pathOf(const QString& name) const { return dir_.filePath(name); }
@@ -607,6 +636,302 @@ void TestSaveStops::changedOnDisk() {
                            return rename(QFile::encodeName(from).constData(),
                                          QFile::encodeName(to).constData()) == 0;
                        });
+}
+
+void TestSaveStops::changeAfterOwnSave_data() {
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<After>("after");
+    QTest::addColumn<bool>("keepTime"); // the other program puts the modification time back
+
+    for (const bool inPlace : {false, true}) {
+        const QString road = inPlace ? "in place" : "rename";
+        QTest::newRow(qPrintable(road + ", nothing changed")) << inPlace << After::Nothing << false;
+        for (const bool keepTime : {false, true}) {
+            const QString how = keepTime ? ", time put back" : "";
+            QTest::newRow(
+                qPrintable(road + ", a byte changed right after the text is in place" + how))
+                << inPlace << After::AtStep << keepTime;
+            QTest::newRow(qPrintable(road + ", a byte changed before the next save" + how))
+                << inPlace << After::BeforeNextSave << keepTime;
+        }
+    }
+}
+
+// The version remembered after a save is the one the save wrote: another program's change of
+// one byte (same size, its modification time put back or not) right after the new text took
+// the file's name, or after the text written in place was synced, is asked about at the next
+// save as any later change is. A save with nothing changed since asks nothing and reads no
+// whole text for it.
+void TestSaveStops::changeAfterOwnSave() {
+    QFETCH(bool, inPlace);
+    QFETCH(After, after);
+    QFETCH(bool, keepTime);
+
+    const QByteArray folder = QFile::encodeName(pathOf("own-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder);
+    scene.file("items.txt");
+    if (inPlace) {
+        scene.hardLink("items.txt", "server-copy.txt"); // written in place
+    }
+    QCOMPARE(scene.failures, QStringList());
+    const QByteArray target = scene.path("items.txt");
+    const FilePath path = FilePath::FromNative(target);
+
+    // Another program's change: the first byte, the size as it was.
+    QStringList failures;
+    const auto change = [&] {
+        struct stat before {};
+        const int fd = open(target.constData(), O_RDWR | O_CLOEXEC);
+        char first = 0;
+        if (fd < 0 || fstat(fd, &before) != 0 || pread(fd, &first, 1, 0) != 1) {
+            failures << "cannot read the file";
+        }
+        first = first == '1' ? '2' : '1';
+        if (pwrite(fd, &first, 1, 0) != 1) {
+            failures << "cannot change the file";
+        }
+        const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+        if (keepTime && futimens(fd, times) != 0) {
+            failures << "cannot put the time back";
+        }
+        close(fd);
+    };
+    const SaveStep placed = inPlace ? SaveStep::WrittenInPlace : SaveStep::Placed;
+    bool changed = false;
+    const auto steps = MakeFaultySteps([&](SaveStep step) {
+        if (after == After::AtStep && step == placed && !changed) {
+            changed = true;
+            change();
+        }
+        return false;
+    });
+
+    const QByteArray newText = itemText(40, "New");
+    QCOMPARE(WriteItemDbFile(*steps, path, storeOf(newText)), SaveOutcome::Saved);
+    if (after == After::BeforeNextSave) {
+        change();
+        changed = true;
+    }
+    QCOMPARE(failures, QStringList());
+    QCOMPARE(changed, after != After::Nothing);
+    const QByteArray theirs = readFile(QFile::decodeName(target));
+    QCOMPARE(theirs.size(), newText.size());
+    QCOMPARE(theirs == newText, !changed);
+
+    steps->TakeWholeReads();
+    QCOMPARE(ChangedOnDisk(*steps, path).has_value(), changed);
+    const QByteArray newer = itemText(40, "Newer");
+    QCOMPARE(WriteItemDbFile(*steps, path, storeOf(newer)),
+             changed ? SaveOutcome::ChangedOnDisk : SaveOutcome::Saved);
+    if (changed) {
+        QCOMPARE(readFile(QFile::decodeName(target)), theirs);
+    } else {
+        QCOMPARE(steps->TakeWholeReads(), 0); // the times told: no text was read
+        QCOMPARE(digest(readFile(QFile::decodeName(target))), digest(newer));
+    }
+    QVERIFY(removeTree(folder));
+}
+
+void TestSaveStops::sizeChangedWhileWrittenInPlace_data() {
+    QTest::addColumn<bool>("append"); // else the other program cuts the file
+    QTest::newRow("a line appended") << true;
+    QTest::newRow("the file cut short") << false;
+}
+
+// Another program changes the file's size while the new text is written over it in place (a
+// second hard link): the save neither cuts their bytes away nor claims the text as its own. It
+// reports where the old text is kept, and the next save asks.
+void TestSaveStops::sizeChangedWhileWrittenInPlace() {
+    QFETCH(bool, append);
+
+    const QByteArray folder = QFile::encodeName(pathOf("size-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder);
+    scene.file("items.txt");
+    scene.hardLink("items.txt", "server-copy.txt");
+    QCOMPARE(scene.failures, QStringList());
+    const QByteArray target = scene.path("items.txt");
+    const FilePath path = FilePath::FromNative(target);
+
+    bool changed = false;
+    const auto steps = MakeFaultySteps([&](SaveStep step) {
+        if (step == SaveStep::OverwriteText && !changed) {
+            changed = true;
+            const int fd = open(target.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            const bool done = append ? write(fd, "9999,Theirs\r\n", 13) == 13
+                                     : ftruncate(fd, scene.oldText.size() - 10) == 0;
+            close(fd);
+            if (!done) {
+                qWarning("cannot change the file's size");
+            }
+        }
+        return false;
+    });
+    ReadItemDbFile(*steps, path);
+    const QByteArray backup = target + ".tallyforge-backup";
+    recordedSaveLogLines().clear();
+    const QtMessageHandler usual = qInstallMessageHandler(recordSaveLog);
+    const QByteArray result =
+        outcome([&] { WriteItemDbFile(*steps, path, storeOf(itemText(20, "New"))); });
+    qInstallMessageHandler(usual);
+
+    QVERIFY(changed);
+    QCOMPARE(result, "EWriteError: Stream write error: the file could not be put back; its old "
+                     "text is in " +
+                         backup);
+    QCOMPARE(recordedSaveLog(),
+             "writing the new text in place (another program changed the file's size meanwhile) "
+             "failed for " +
+                 target + ": no error of the system");
+    QCOMPARE(digest(readFile(QFile::decodeName(backup))), digest(scene.oldText));
+    if (append) {
+        QVERIFY(readFile(QFile::decodeName(target)).endsWith("9999,Theirs\r\n"));
+    }
+    QVERIFY(ChangedOnDisk(*steps, path));
+    QCOMPARE(WriteItemDbFile(*steps, path, storeOf(itemText(20, "New"))),
+             SaveOutcome::ChangedOnDisk);
+    QVERIFY(removeTree(folder));
+}
+
+void TestSaveStops::logNamesTheFailedStep_data() {
+    QTest::addColumn<FailingSave>("save");
+    const auto atOnce = [](SaveStep wanted, int error) {
+        return [wanted, error](SaveStep step, int occurrence, const QByteArray&) {
+            if (step == wanted && occurrence == 1) {
+                errno = error;
+                return true;
+            }
+            return false;
+        };
+    };
+    const QByteArray writeError = "EWriteError: Stream write error";
+
+    FailingSave save;
+    save.hook = atOnce(SaveStep::WriteNewText, EIO);
+    save.outcome = writeError;
+    save.systemError = EIO;
+    save.logged = {"writing the new file failed for %path: Input/output error"};
+    QTest::newRow("the new file's write fails with an I/O error") << save;
+
+    save.hook = atOnce(SaveStep::WriteNewText, 0);
+    save.systemError = 0;
+    save.logged = {"writing the new file failed for %path: no error of the system"};
+    QTest::newRow("the new file's write fails, no error of the system") << save;
+
+    // An error the system gave earlier, to no failure of the save's, is not the sync's.
+    save.hook = [](SaveStep step, int, const QByteArray&) {
+        if (step == SaveStep::Decided) {
+            errno = EACCES;
+        }
+        return step == SaveStep::SyncNewText;
+    };
+    save.logged = {"syncing the new file failed for %path: no error of the system"};
+    QTest::newRow("the sync fails after an error left by an earlier call") << save;
+
+    save = FailingSave();
+    save.inPlace = true;
+    save.hook = atOnce(SaveStep::FinishInPlace, ENOSPC);
+    save.outcome = writeError;
+    save.systemError = ENOSPC;
+    save.logged = {"writing the new text in place failed for %path: No space left on device"};
+    QTest::newRow("in place, the cut and sync fail for no room") << save;
+
+    // The backup beside the file refused; then another file takes the name before the last
+    // check, which is no failure of the system's.
+    save.hook = [](SaveStep step, int occurrence, const QByteArray& folder) {
+        if (step == SaveStep::WriteBackup && occurrence == 1) {
+            errno = EACCES;
+            return true;
+        }
+        if (step == SaveStep::NameBackup) {
+            const QByteArray other = folder + "/other.txt";
+            if (!writeFile(QFile::decodeName(other), "1101,Other\r\n") ||
+                rename(other.constData(), (folder + "/items.txt").constData()) != 0) {
+                qWarning("cannot put another file in place");
+            }
+        }
+        return false;
+    };
+    save.outcome = "EFCreateError: " + expectedCreateError("%path");
+    save.systemError = 0;
+    save.logged = {"writing a backup copy failed for %path: Permission denied",
+                   "the last check of the file failed for %path: no error of the system"};
+    QTest::newRow("in place, a refused backup beside, then another file") << save;
+
+    // No room for a backup beside the file (as the steps are told), and the user's backups
+    // folder another user's: refused for its owner, not for room.
+    save = FailingSave();
+    save.inPlace = true;
+    save.choice.freeBytes = 1;
+    save.foreignBackups = true;
+    save.outcome = "EFCreateError: Cannot save %path: the backup folder %backups belongs to "
+                   "another user";
+    save.logged = {"creating a backup copy failed for %path: No space left on device",
+                   "creating a backup copy failed for %path: no error of the system"};
+    QTest::newRow("in place, no room beside, the backups folder another user's") << save;
+}
+
+// Every failed step leaves one line in the save's log that names the error of that step's own
+// failed call, or "no error of the system" where it failed for a reason of its own; never an
+// error an earlier step left. The user's message carries the same code.
+void TestSaveStops::logNamesTheFailedStep() {
+    QFETCH(FailingSave, save);
+
+    const QByteArray folder = QFile::encodeName(pathOf("log-" + QString::number(++scenes_)));
+    QCOMPARE(mkdir(folder.constData(), 0755), 0);
+    Scene scene(folder);
+    scene.file("items.txt");
+    if (save.inPlace) {
+        scene.hardLink("items.txt", "server-copy.txt");
+    }
+    const QByteArray state = folder + "/state";
+    const QByteArray backups = state + "/tallyforge/backups";
+    QVERIFY(QDir().mkpath(QFile::decodeName(backups)));
+    if (save.foreignBackups) {
+        QCOMPARE(chown((state + "/tallyforge").constData(), 4242, 4242), 0);
+    }
+    QCOMPARE(scene.failures, QStringList());
+    const QByteArray usualState = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", state);
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        if (usualState.isNull()) {
+            qunsetenv("XDG_STATE_HOME");
+        } else {
+            qputenv("XDG_STATE_HOME", usualState);
+        }
+    });
+    const QByteArray target = scene.path("items.txt");
+
+    std::map<SaveStep, int> seen;
+    const auto steps = MakeFaultySteps(
+        [&](SaveStep step) { return save.hook && save.hook(step, ++seen[step], folder); },
+        save.choice);
+    recordedSaveLogLines().clear();
+    const QtMessageHandler usual = qInstallMessageHandler(recordSaveLog);
+    int systemError = -1;
+    const QByteArray result = outcome([&] {
+        try {
+            // Smaller than the old text: written in place, it needs no more room.
+            WriteItemDbFile(*steps, FilePath::FromNative(target), storeOf(itemText(20, "New")));
+        } catch (const Exception& e) {
+            systemError = e.SystemError();
+            throw;
+        }
+    });
+    qInstallMessageHandler(usual);
+
+    const auto inScene = [&](QByteArray text) {
+        return text.replace("%path", target).replace("%backups", backups);
+    };
+    QCOMPARE(result, inScene(save.outcome));
+    QCOMPARE(systemError, save.systemError);
+    QByteArrayList expected;
+    for (const QByteArray& line : save.logged) {
+        expected << inScene(line);
+    }
+    QCOMPARE(recordedSaveLogLines(), expected);
+    QVERIFY(removeTree(folder));
 }
 
 QTEST_GUILESS_MAIN(TestSaveStops)

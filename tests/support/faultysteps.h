@@ -23,6 +23,9 @@ enum class SaveStep {
     OverwriteText,  // before each piece of the text written in place
     FinishInPlace,  // the text written in place, before it is cut and made durable
     RestoreOldText, // the write in place failed: before the old text goes back
+    // Moments after which nothing can fail, for another program to change the file there:
+    Placed,         // the new file under the target's name (renamed, its folder synced)
+    WrittenInPlace, // the text written in place, cut and durable
 };
 
 // Called before each step; true makes the step fail.
@@ -33,6 +36,7 @@ namespace FaultySteps {
 // What the files and the folder of one save share: the hook, and where the save stands.
 struct Save {
     const SaveStepHook& hook;
+    int& wholeReads;
     bool decided = false;
     bool newTextComplete = false;
     bool putInPlaceAsked = false;
@@ -86,7 +90,17 @@ public:
     bool KeepsAll() override { return inner_->KeepsAll(); }
     bool TakeOverStatus() override { return inner_->TakeOverStatus(); }
     Placed PutInPlace() override {
-        return save_.PutInPlaceFails() ? Placed::Refused : inner_->PutInPlace();
+        if (save_.PutInPlaceFails()) {
+            return Placed::Refused;
+        }
+        const Placed placed = inner_->PutInPlace();
+        if (placed == Placed::Done) {
+            save_.Fails(SaveStep::Placed); // a moment to change the file, nothing to fail
+        }
+        return placed;
+    }
+    std::optional<std::int64_t> PlacedStatusChange() override {
+        return inner_->PlacedStatusChange();
     }
 };
 
@@ -101,7 +115,14 @@ public:
         return !save_.Fails(SaveStep::RestoreOldText) && inner_->Rewind();
     }
     bool Finish() override {
-        return (rewound_ || !save_.Fails(SaveStep::FinishInPlace)) && inner_->Finish();
+        if (rewound_) {
+            return inner_->Finish();
+        }
+        if (save_.Fails(SaveStep::FinishInPlace) || !inner_->Finish()) {
+            return false;
+        }
+        save_.Fails(SaveStep::WrittenInPlace); // a moment to change the file, nothing to fail
+        return true;
     }
     std::optional<ByteBuffer> ReadAll() override { return inner_->ReadAll(); }
     bool RoomFor(std::uint64_t newSize, std::uint64_t backupSize) override {
@@ -125,8 +146,8 @@ public:
 
 class Folder final : public SaveFolder {
 public:
-    Folder(std::unique_ptr<SaveFolder> inner, const SaveStepHook& hook)
-        : inner_(std::move(inner)), save_{hook} {}
+    Folder(std::unique_ptr<SaveFolder> inner, const SaveStepHook& hook, int& wholeReads)
+        : inner_(std::move(inner)), save_{hook, wholeReads} {}
 
     std::optional<FileIdentity> Target() const override { return inner_->Target(); }
     bool TargetWritable() const override {
@@ -139,7 +160,10 @@ public:
         save_.PutInPlaceFails();
         return inner_->TargetNow();
     }
-    std::optional<std::uint64_t> TargetDigest() override { return inner_->TargetDigest(); }
+    std::optional<std::uint64_t> TargetDigest() override {
+        ++save_.wholeReads;
+        return inner_->TargetDigest();
+    }
     bool ReadStatusAgain() override { return inner_->ReadStatusAgain(); }
     std::unique_ptr<NewTextFile> CreateNewText(bool replacing) override {
         save_.Decide();
@@ -178,6 +202,9 @@ public:
     // Runs before a load or a save touches the file, on the thread that does the work: a test
     // holds the work there while it gives input to the busy program.
     void SetHold(std::function<void()> hold) { hold_ = std::move(hold); }
+    // How many times a whole text was read for its digest (DigestOfFile, TargetDigest) since
+    // the last call: the look that the times could not spare.
+    int TakeWholeReads() { return std::exchange(wholeReads_, 0); }
 
     std::unique_ptr<SaveFolder> OpenFolder(const FilePath& path) override {
         if (hold_) {
@@ -187,7 +214,7 @@ public:
         if (!folder) {
             return nullptr;
         }
-        return std::make_unique<Folder>(std::move(folder), hook_);
+        return std::make_unique<Folder>(std::move(folder), hook_, wholeReads_);
     }
     std::optional<WholeFile> ReadWhole(const FilePath& path,
                                        const ReadProgress& progress) override {
@@ -200,6 +227,7 @@ public:
         return inner_->CurrentIdentity(path);
     }
     std::optional<std::uint64_t> DigestOfFile(const FilePath& path) override {
+        ++wholeReads_;
         return inner_->DigestOfFile(path);
     }
     std::optional<FilePath> FindLeftBackup(const FilePath& path,
@@ -214,6 +242,7 @@ private:
     std::unique_ptr<FileSystem> inner_;
     SaveStepHook hook_;
     std::function<void()> hold_;
+    int wholeReads_ = 0;
 };
 
 } // namespace FaultySteps
