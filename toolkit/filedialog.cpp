@@ -45,7 +45,7 @@ QStringList& RunHistory() {
 // Qt's dialog reads and writes its settings through QSettings(QSettings::UserScope,
 // "QtProject"), whose format is always NativeFormat (QSettings::setDefaultFormat does not reach
 // that constructor): the registry on Windows, under HKEY_CURRENT_USER\Software\QtProject,
-// which QSettings::setPath does not move. So on Windows the dialog's part of that key is noted
+// which QSettings::setPath does not move. So on Windows the dialog's group of that key is noted
 // before the dialog is made and put back once it is gone, and keys that the dialog made are
 // removed. Compiled everywhere, so that every build checks it; used on Windows only.
 class QtProjectKeyKept {
