@@ -34,6 +34,9 @@ int RunTallyforge(int argc, char** argv) {
     // The program reads no arguments: Qt gets only the program name.
     int qtArgc = argc > 0 ? 1 : 0;
     QApplication application(qtArgc, argv);
+    // Before any file dialog: Qt's dialog would read and write its settings in the user's
+    // configuration folder. The run keeps nothing.
+    KeepNoDialogSettings();
     // Every text is shown and typed in the system's code page, chosen once, here.
     UseCodePage(SystemCodePage());
     try {

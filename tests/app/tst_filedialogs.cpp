@@ -18,6 +18,7 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -111,11 +112,29 @@ class TestFileDialogs : public QObject {
 
     QStringList reports_;
     QStringList questions_; // each answered Yes
+    // The user's configuration folder, holding settings of Qt's dialog from earlier programs.
+    QTemporaryDir userConfig_;
+    QTemporaryDir plantedFolder_; // the folder those settings name
+
+    QString plantedFile() const { return userConfig_.filePath("QtProject.conf"); }
 
 private slots:
     void initTestCase() {
         // Qt's own dialog, whose widgets the test can drive, in place of the platform's.
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // As the program starts: settings that Qt's dialog would read and write on its own are
+        // in the user's configuration folder, and the run keeps none.
+        QVERIFY(userConfig_.isValid() && plantedFolder_.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(userConfig_.path()));
+        {
+            QSettings planted(plantedFile(), QSettings::IniFormat);
+            const QString url = QUrl::fromLocalFile(plantedFolder_.path()).toString();
+            planted.setValue("FileDialog/shortcuts", QStringList{url});
+            planted.setValue("FileDialog/history", QStringList{url});
+            planted.setValue("FileDialog/lastVisited", url);
+            planted.setValue("FileDialog/viewMode", "List");
+        }
+        KeepNoDialogSettings();
         SetErrorReportDisplay([this](const std::string&, const std::string& text) {
             reports_ << QString::fromStdString(text);
         });
@@ -127,6 +146,35 @@ private slots:
     void cleanupTestCase() {
         SetErrorReportDisplay(nullptr);
         SetQuestionDisplay(nullptr);
+    }
+
+    // The dialogs take nothing from the user's settings and leave them as they were: the side
+    // bar, the view and the history are the dialog's own, and the configuration folder holds
+    // the same one file with the same bytes after both kinds of dialog came and went.
+    void dialogsKeepNothingInTheUsersSettings() {
+        const QByteArray before = readFile(plantedFile());
+        QVERIFY(!before.isEmpty());
+        const QString planted = plantedFolder_.path();
+        for (const auto kind : {SystemFileDialog::Kind::Open, SystemFileDialog::Kind::Save}) {
+            QList<QUrl> sidebar;
+            QFileDialog::ViewMode view = QFileDialog::List;
+            QStringList history;
+            DialogUser user;
+            user.look = [&](QFileDialog* dialog) {
+                sidebar = dialog->sidebarUrls();
+                view = dialog->viewMode();
+                history = dialog->history();
+            };
+            user.answerNext({Answer::Cancel, {}});
+            SystemFileDialog dialog(kind);
+            QVERIFY(!dialog.Execute());
+            QVERIFY(!sidebar.contains(QUrl::fromLocalFile(planted)));
+            QCOMPARE(view, QFileDialog::Detail);
+            QVERIFY2(!history.contains(planted), qPrintable(history.join(", ")));
+        }
+        QCOMPARE(QDir(userConfig_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList{"QtProject.conf"});
+        QCOMPARE(readFile(plantedFile()), before);
     }
 
     void eachDialogProposesItsOwnLastPath() {
