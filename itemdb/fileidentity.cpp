@@ -85,9 +85,9 @@ bool TimesTell(const KnownVersion& known, const FileIdentity& now) {
         now.size != then.size || now.modified != then.modified) {
         return false;
     }
-    if (known.placedStatusChange) {
+    if (known.Placed()) {
         return known.ownWriteWithFineTimes && now.statusChanged >= then.statusChanged &&
-               now.statusChanged <= std::max(then.statusChanged, *known.placedStatusChange);
+               now.statusChanged <= std::max(then.statusChanged, known.placedStatusChange);
     }
     const std::int64_t lastChange = std::max(then.modified, then.statusChanged);
     return now.statusChanged == then.statusChanged &&

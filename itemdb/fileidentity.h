@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace Tallyforge {
@@ -57,7 +58,11 @@ struct KnownVersion {
     bool ownWriteWithFineTimes = false;
     // For a version this run wrote: the latest change time the save itself explains (see
     // above); empty for a version loaded.
-    std::optional<std::int64_t> placedStatusChange = std::nullopt;
+    // (A plain number with a mark for none: a std::optional here makes GCC 12 at -O3 warn that
+    // the copies of a version may read it uninitialized.)
+    static constexpr std::int64_t kNotPlaced = std::numeric_limits<std::int64_t>::min();
+    std::int64_t placedStatusChange = kNotPlaced;
+    bool Placed() const noexcept { return placedStatusChange != kNotPlaced; }
 };
 // Kept for this run, by path and by file (device and inode).
 void RememberVersion(const FilePath& path, const KnownVersion& version);

@@ -428,7 +428,7 @@ std::optional<KnownVersion> Base(FileSystem& system, const FilePath& path, SaveF
     }
     // Times that tell are looked at once more at the last moment, text and all where they
     // cannot; times unlike ask for the text now, as a change of status alone asks nothing.
-    if (known->identity == target && !known->placedStatusChange) {
+    if (known->identity == target && !known->Placed()) {
         return known;
     }
     if (!StillTheVersion(*known, target, [&folder] { return folder.TargetDigest(); })) {
@@ -437,7 +437,7 @@ std::optional<KnownVersion> Base(FileSystem& system, const FilePath& path, SaveF
     // A version of this run's own, its text known to be the target's now: the last check asks
     // for these very times (the examination read them, so a change since moves them), or the
     // text.
-    if (known->placedStatusChange) {
+    if (known->Placed()) {
         return KnownVersion{target, known->digest, FileTimeNow(), known->ownWriteWithFineTimes,
                             target.statusChanged};
     }
