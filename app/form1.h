@@ -139,6 +139,8 @@ private:
     // Saves the item DB to `path`, asking before it replaces another file there or another
     // program's change; false when the user would rather choose another name.
     bool SaveItemDbTo(const FilePath& path);
+    // The question before another file at `path` is replaced; throws where it may not be.
+    std::string ReplaceQuestion(const FilePath& path);
     EditorControls MakeEditorControls();
     FieldControls MakeFieldControls() const; // built from the layout tables, by field number
     UpperFlagBoxes MakeUpperFlagBoxes() const;
@@ -160,6 +162,7 @@ private:
     bool exiting_ = false; // Exit was chosen and agreed to: closing asks no more
     // The item DB file this run loaded or last saved; a save over any other file asks first.
     std::optional<FileIdentity> loadedFile_;
+    std::optional<FilePath> loadedPath_; // the name it was loaded from or last saved to
 };
 
 } // namespace Tallyforge

@@ -163,6 +163,7 @@ void TForm1::ActionLoadDBExecute(QObject*) {
     }
     ListBoxI->SetLines(std::move(loaded.lines));
     loadedFile_ = loaded.identity;
+    loadedPath_ = path;
     editorState_.history.Clear();
     editorState_.largestItemId = largestItemId;
     ListBoxIClick(this);
@@ -198,7 +199,7 @@ bool TForm1::SaveItemDbTo(const FilePath& path) {
         // says so; asked again should another take its place before the save.
         if (const std::optional<FileIdentity> other = OtherFileAt(files_, path, loadedFile_);
             other && other != options.replaceOnly->agreed) {
-            if (!AskYesNo(QString::fromStdString(OtherFileQuestion(path)))) {
+            if (!AskYesNo(QString::fromStdString(ReplaceQuestion(path)))) {
                 return false;
             }
             options.replaceOnly->agreed = other;
@@ -225,6 +226,7 @@ bool TForm1::SaveItemDbTo(const FilePath& path) {
         if (done && outcome == SaveOutcome::Saved) {
             editorState_.history.MarkSaved();
             loadedFile_ = saved;
+            loadedPath_ = path;
         }
         // Another program changed the file since it was loaded or saved here: its change is lost
         // only if the user says so. Asked again should it change once more before the save.
@@ -239,6 +241,20 @@ bool TForm1::SaveItemDbTo(const FilePath& path) {
             return true;
         }
     }
+}
+
+std::string TForm1::ReplaceQuestion(const FilePath& path) {
+    // At the item DB's own name another file took its place since: the question says so, and
+    // whose it is.
+    if (loadedPath_ && loadedPath_->Native() == path.Native()) {
+        const std::optional<FileOwner> owner = files_.OwnerOf(path);
+        const std::string name = owner ? owner->name : std::string("unknown");
+        if (owner && owner->anotherUserWhileElevated) {
+            throw AnotherUsersFileAtTheName(path, name);
+        }
+        return NowAnotherFileQuestion(path, name);
+    }
+    return OtherFileQuestion(path);
 }
 
 void TForm1::ListBoxIClick(QObject*) {

@@ -119,6 +119,21 @@ inline std::string ChangedOnDiskQuestion(const FilePath& path) {
     return ShownPath(path) + " has changed on disk since it was loaded. Overwrite it?";
 }
 
+// The question before a save to the name the item DB was loaded from or last saved to, where
+// another file (another device and inode) now stands.
+inline std::string NowAnotherFileQuestion(const FilePath& path, const std::string& owner) {
+    return ShownPath(path) + " is now another file than the one loaded (owner " + owner +
+           "). Overwrite it?";
+}
+
+// Root (elevated, on Windows) does not write into another user's file that took the item DB's
+// name: that is how another user would have root's text written into a file of theirs.
+inline EFCreateError AnotherUsersFileAtTheName(const FilePath& path, const std::string& owner) {
+    return EFCreateError("Cannot save " + ShownPath(path) + ": another file, owned by " + owner +
+                             ", now stands at that name; load it again to edit it",
+                         MessageEncoding::Utf8);
+}
+
 // The question before a save over a file that stands at the name chosen and is not the item DB
 // this run loaded or last saved (any file, when none was loaded).
 inline std::string OtherFileQuestion(const FilePath& path) {

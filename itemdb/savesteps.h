@@ -18,6 +18,13 @@
 
 namespace Tallyforge {
 
+// Who owns a file: the owner's account name (its number where the system knows no name), and
+// whether another user owns it while the program runs as root (elevated, on Windows).
+struct FileOwner {
+    std::string name;
+    bool anotherUserWhileElevated = false;
+};
+
 // A file the save writes: a new file for the text, a backup copy, or the target in place. It
 // is written from its start on; a file of the save's own that never got its name, or whose name
 // was not kept, is gone when this goes.
@@ -186,6 +193,8 @@ public:
                                                const ReadProgress& progress) = 0;
     // The identity of the file the path names now (links followed); empty when there is none.
     virtual std::optional<FileIdentity> CurrentIdentity(const FilePath& path) = 0;
+    // Who owns the file the path names now (links followed); empty when there is none.
+    virtual std::optional<FileOwner> OwnerOf(const FilePath& path) = 0;
     // A digest of the text of the file the path names now (links followed); empty when it
     // cannot be read.
     virtual std::optional<std::uint64_t> DigestOfFile(const FilePath& path) = 0;

@@ -1144,6 +1144,25 @@ public:
         return IdentityOf(status, choice_.wholeSecondTimes);
     }
 
+    std::optional<FileOwner> OwnerOf(const FilePath& path) override {
+        struct stat status {};
+        if (::stat(path.Native().constData(), &status) != 0) {
+            return std::nullopt;
+        }
+        FileOwner owner;
+        passwd entry{};
+        passwd* found = nullptr;
+        std::vector<char> buffer(16384);
+        if (::getpwuid_r(status.st_uid, &entry, buffer.data(), buffer.size(), &found) == 0 &&
+            found != nullptr) {
+            owner.name = found->pw_name;
+        } else {
+            owner.name = std::to_string(status.st_uid);
+        }
+        owner.anotherUserWhileElevated = WalksPathsItself() && status.st_uid != 0;
+        return owner;
+    }
+
     std::optional<std::uint64_t> DigestOfFile(const FilePath& path) override {
         const FileDescriptor file(
             ::open(path.Native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

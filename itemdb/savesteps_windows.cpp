@@ -790,6 +790,32 @@ public:
         return WholeFile{std::move(*text), *identity};
     }
 
+    // The owner's account name, as the system's account lookup gives it.
+    std::optional<FileOwner> OwnerOf(const FilePath& path) override {
+        PSID owner = nullptr;
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (GetNamedSecurityInfoW(WidePath(path).c_str(), SE_FILE_OBJECT,
+                                  OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                                  &descriptor) != ERROR_SUCCESS) {
+            return std::nullopt;
+        }
+        FileOwner result;
+        wchar_t name[256];
+        DWORD nameSize = 256;
+        wchar_t domain[256];
+        DWORD domainSize = 256;
+        SID_NAME_USE use{};
+        if (LookupAccountSidW(nullptr, owner, name, &nameSize, domain, &domainSize, &use)) {
+            result.name =
+                QString::fromWCharArray(name, static_cast<qsizetype>(nameSize)).toStdString();
+        } else {
+            result.name = "an account this system cannot name";
+        }
+        result.anotherUserWhileElevated = Elevated() && !OwnerOfUser(owner);
+        LocalFree(descriptor);
+        return result;
+    }
+
     std::optional<FileIdentity> CurrentIdentity(const FilePath& path) override {
         FileHandle file(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,

@@ -16,6 +16,7 @@
 #include <QWindow>
 #include <QtTest>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -389,6 +390,54 @@ private slots:
                                                 QDir::toNativeSeparators(path) + asked}));
         QVERIFY(f.reports.empty());
         QCOMPARE(f.save->Unexpected(), 0);
+    }
+
+    // Another file took the loaded item DB's own name since the load (a new file renamed over
+    // it): the question says so, and whose it is. Root does not write into another user's file
+    // there: the save is refused, and both files stay as they are.
+    void anotherFileAtTheLoadedName_data() {
+        QTest::addColumn<bool>("anotherUser");
+        QTest::newRow("the user's own") << false;
+        QTest::newRow("another user's, saved by root") << true;
+    }
+    void anotherFileAtTheLoadedName() {
+        QFETCH(bool, anotherUser);
+        if (anotherUser && ::geteuid() != 0) {
+            QSKIP("only root can give a file to another user");
+        }
+        FormFixture f;
+        f.load({"// items", kFirst});
+        const QString path = f.dir.filePath("load.txt");
+        const QByteArray theirs = "// put in its place by another program\r\n";
+        const QString swapped = f.writeFile("swapped.txt", theirs.toStdString());
+        const uid_t owner = anotherUser ? 65534 : ::geteuid();
+        QCOMPARE(::chown(QFile::encodeName(swapped).constData(), owner, static_cast<gid_t>(-1)), 0);
+        QCOMPARE(
+            ::rename(QFile::encodeName(swapped).constData(), QFile::encodeName(path).constData()),
+            0);
+        const passwd* entry = ::getpwuid(owner);
+        const QString name =
+            entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString::number(owner);
+
+        f.save->Next(path);
+        f.save->NextCancel(); // after No, the dialog again
+        f.form->ActionSaveDB->trigger();
+
+        if (anotherUser) {
+            QCOMPARE(f.questionList(), QStringList());
+            QCOMPARE(f.reportList(),
+                     QStringList{"Cannot save " + QDir::toNativeSeparators(path) +
+                                 ": another file, owned by " + name +
+                                 ", now stands at that name; load it again to edit it."});
+        } else {
+            QCOMPARE(f.questionList(),
+                     QStringList{QDir::toNativeSeparators(path) +
+                                 " is now another file than the one loaded (owner " + name +
+                                 "). Overwrite it?"});
+            QVERIFY(f.reports.empty());
+        }
+        QCOMPARE(readFile(path), theirs);
+        QVERIFY(f.form->ItemDbChanged() == false);
     }
 
     // No file stood at the name, so nothing was asked; one that takes the name while the save

@@ -226,6 +226,9 @@ public:
     std::optional<FileIdentity> CurrentIdentity(const FilePath& path) override {
         return inner_->CurrentIdentity(path);
     }
+    std::optional<FileOwner> OwnerOf(const FilePath& path) override {
+        return inner_->OwnerOf(path);
+    }
     std::optional<std::uint64_t> DigestOfFile(const FilePath& path) override {
         ++wholeReads_;
         return inner_->DigestOfFile(path);
