@@ -154,25 +154,25 @@ private:
 // The version the save wrote, as its own handle read it before the file could be reached by
 // its name, with the change time that putting it there gave it (`placed`; for a file written
 // in place, none beyond its own): see KnownVersion for how the next look at it trusts that.
-void Remember(const FilePath& path, SaveFile& file, std::uint64_t digest,
-              std::optional<std::int64_t> placed) {
-    if (const std::optional<FileIdentity> identity = file.Identity()) {
+std::optional<FileIdentity> Remember(const FilePath& path, SaveFile& file, std::uint64_t digest,
+                                     std::optional<std::int64_t> placed) {
+    const std::optional<FileIdentity> identity = file.Identity();
+    if (identity) {
         const std::int64_t second = FileTimeTicksPerSecond();
         const bool fineTimes =
             identity->modified % second != 0 || identity->statusChanged % second != 0;
         RememberVersion(path, {*identity, digest, FileTimeNow(), fineTimes,
                                placed.value_or(identity->statusChanged)});
     }
+    return identity;
 }
 
 // The save is done: the file is remembered, and the caller told which it is.
 void RememberSaved(const FilePath& path, SaveFile& file, std::uint64_t digest,
                    std::optional<std::int64_t> placed, const SaveOptions& options) {
-    Remember(path, file, digest, placed);
-    if (options.saved) {
-        if (const std::optional<FileIdentity> identity = file.Identity()) {
-            options.saved(*identity);
-        }
+    const std::optional<FileIdentity> identity = Remember(path, file, digest, placed);
+    if (identity && options.saved) {
+        options.saved(*identity);
     }
 }
 
